@@ -1,0 +1,27 @@
+# The front door. The real configuration lives in CMakePresets.json.
+.PHONY: run build test bench fuzz clean
+
+run: build
+	./build/dev/shell/kaptorina
+
+build:
+	cmake --preset dev
+	cmake --build --preset dev
+
+# Every test: unit and end-to-end tests, then the unit tests again under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
+test:
+	cmake --preset dev
+	cmake --build --preset dev
+	ctest --preset dev
+	cmake --preset asan
+	cmake --build --preset asan
+	ctest --preset asan
+
+bench:
+	cmake --preset bench
+	cmake --build --preset bench
+	./build/bench/bench/kap_bench
+
+clean:
+	rm -rf build

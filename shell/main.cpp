@@ -1,0 +1,14 @@
+#include "console/console.hpp"
+#include "shell/shell.hpp"
+#include "terminal/terminal.hpp"
+
+int main() {
+  kap::term::Terminal terminal;
+  kap::Console console(terminal.display(), terminal.keyboard());
+  try {
+    kap::runProgram();
+  } catch (const kap::RunEnded&) {
+  }
+  terminal.restore();
+  return 0;
+}
