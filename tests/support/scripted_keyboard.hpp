@@ -32,6 +32,17 @@ class ScriptedKeyboard final : public Keyboard {
     return *this;
   }
   ScriptedKeyboard& extended(std::uint8_t scan) { return press(Key{0, scan}); }
+  // Keys pressed only once the program blocks waiting for one, the way a
+  // user presses them after seeing the screen: a keyboard look before that
+  // finds nothing, so a menu's discarding readKey does not take them.
+  ScriptedKeyboard& typeAtWait(std::string_view text) {
+    for (char c : text) pressAtWait(Key{static_cast<std::uint8_t>(c), 0});
+    return *this;
+  }
+  ScriptedKeyboard& pressAtWait(Key key) {
+    script_.push_back(Step{key, false, true});
+    return *this;
+  }
   ScriptedKeyboard& enter() { return press(Key{13, 28}); }
   // A break request, recorded once the keys before it have been taken.
   ScriptedKeyboard& breakKey() {
@@ -51,6 +62,10 @@ class ScriptedKeyboard final : public Keyboard {
       return std::nullopt;
     }
     if (wait == Wait::ForKeyOrBreak && break_) return std::nullopt;
+    if (script_.front().atWait) {
+      if (wait == Wait::None) return std::nullopt;  // not pressed yet
+      script_.front().atWait = false;
+    }
     const Key k = script_.front().key;
     script_.pop_front();
     ++taken_;
@@ -71,6 +86,7 @@ class ScriptedKeyboard final : public Keyboard {
   struct Step {
     Key key;
     bool isBreak;
+    bool atWait = false;  // pressed only at a blocking wait
   };
   void absorbBreaks() {
     while (!script_.empty() && script_.front().isBreak) {

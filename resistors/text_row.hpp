@@ -1,0 +1,30 @@
+// One line of a fixed drawing or table, kept with its exact length, so that
+// lines of different lengths can stand in one array:
+//
+//   constexpr std::array<TextRow, 2> kRows = {{"bruin │ 1"_cp, "rood │ 2  "_cp}};
+//   for (const TextRow& row : kRows) { printText(row.text()); endLine(); }
+#pragma once
+
+#include <cstddef>
+
+#include "console/console.hpp"
+#include "console/cp437.hpp"
+
+namespace kap {
+
+class TextRow {
+ public:
+  template <std::size_t N>
+  consteval TextRow(const Cp437Text<N>& t) : length_(N) {  // NOLINT: implicit by design
+    static_assert(N <= kCapacity, "a row of a table is at most one screen line");
+    for (std::size_t k = 0; k < N; ++k) codes_[k] = t.codes[k];
+  }
+  constexpr ScreenText text() const { return ScreenText::codes({codes_, length_}); }
+
+ private:
+  static constexpr std::size_t kCapacity = 80;
+  char codes_[kCapacity]{};
+  std::size_t length_;
+};
+
+}  // namespace kap
