@@ -5,37 +5,21 @@
 #include "capacitors/capacitors.hpp"
 #include "console/console.hpp"
 #include "console/cp437.hpp"
+#include "console/text_row.hpp"
 
 namespace kap {
 namespace {
 
 constexpr std::uint8_t kRule = 196;  // ─
 
-// One line of a table, kept with its own length, so that lines of different
-// lengths stand in one array.
-class TableLine {
- public:
-  template <std::size_t N>
-  consteval TableLine(const Cp437Text<N>& t) : length_(N) {  // NOLINT: implicit by design
-    static_assert(N <= kCapacity, "a table line is at most one screen row");
-    for (std::size_t k = 0; k < N; ++k) codes_[k] = t.codes[k];
-  }
-  constexpr operator ScreenText() const { return ScreenText::codes({codes_, length_}); }  // NOLINT
-
- private:
-  static constexpr std::size_t kCapacity = 80;
-  char codes_[kCapacity]{};
-  std::size_t length_;
-};
-
 // The columns are padded with spaces; trailing spaces belong to the texts.
 
-constexpr std::array<TableLine, 2> kTantalumHeaders = {{
+constexpr std::array<TextRow, 2> kTantalumHeaders = {{
     "STIP       │A                  │B                   │C"_cp,
     "KLEUR      │Cyferwaarde µF     │Vermenigvuldiger    │Spanning V"_cp,
 }};
 
-constexpr std::array<TableLine, 12> kTantalumRows = {{
+constexpr std::array<TextRow, 12> kTantalumRows = {{
     "zwart      │ 1                 │ 1                  │ 2,5"_cp,
     "bruin      │ 1,2               │ 10                 │ 4"_cp,
     "rood       │ 1,5               │ 100                │ 6,3"_cp,
@@ -53,7 +37,7 @@ constexpr std::array<TableLine, 12> kTantalumRows = {{
 constexpr auto kCeramicHeader =
     "KLEUR      │Cyfer 1 │Cyfer 2 │vermenigvuldiger │Tolerantie            "_cp;
 
-constexpr std::array<TableLine, 10> kCeramicRows = {{
+constexpr std::array<TextRow, 10> kCeramicRows = {{
     "zwart      │ -      │ 0      │ 1               │+/- 20%   "_cp,
     "bruin      │ 1      │ 1      │ 10              │+/- 1%    "_cp,
     "rood       │ 2      │ 2      │ 100             │+/- 2%    "_cp,
@@ -66,13 +50,13 @@ constexpr std::array<TableLine, 10> kCeramicRows = {{
     "wit        │ 9      │ 9      │ 0,1             │+/- 10%   "_cp,
 }};
 
-constexpr std::array<TableLine, 2> kPlasticFilmHeaders = {{
+constexpr std::array<TextRow, 2> kPlasticFilmHeaders = {{
     "Ring:      │   1    │   2    │    3            │   4      │  5"_cp,
     "KLEUR      │Cyfer   │Cyfer   │vermenigvuldiger │Toler.    │Spann.        "_cp,
 }};
 
 // Rings 1 to 5; the voltage column is filled for four colours only.
-constexpr std::array<TableLine, 10> kPlasticFilmRows = {{
+constexpr std::array<TextRow, 10> kPlasticFilmRows = {{
     "zwart      │ -      │ 0      │ 1               │+/- 20%   │125  "_cp,
     "bruin      │ 1      │ 1      │ 10              │          │  "_cp,
     "rood       │ 2      │ 2      │ 100             │          │250"_cp,

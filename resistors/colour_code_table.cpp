@@ -4,7 +4,7 @@
 #include "console/console.hpp"
 #include "console/cp437.hpp"
 #include "resistors/resistors.hpp"
-#include "resistors/text_row.hpp"
+#include "console/text_row.hpp"
 
 namespace kap {
 namespace {
@@ -49,7 +49,7 @@ void showResistorColourCodes() {
   endLine();
   bar(kRule);
   for (const TextRow& row : kTableRows) {
-    printText(row.text());
+    printText(row);
     endLine();
   }
   setColor(14);

@@ -6,7 +6,7 @@
 #include "console/number_format.hpp"
 #include "console/number_input.hpp"
 #include "resistors/resistors.hpp"
-#include "resistors/text_row.hpp"
+#include "console/text_row.hpp"
 
 namespace kap {
 namespace {
@@ -30,7 +30,7 @@ void showResistorPower() {
   setColor(12, 0);
   clearScreen();
   for (const TextRow& line : kCircuit) {
-    printText(line.text());
+    printText(line);
     endLine();
   }
   setColor(10);

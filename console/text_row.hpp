@@ -2,7 +2,7 @@
 // lines of different lengths can stand in one array:
 //
 //   constexpr std::array<TextRow, 2> kRows = {{"bruin │ 1"_cp, "rood │ 2  "_cp}};
-//   for (const TextRow& row : kRows) { printText(row.text()); endLine(); }
+//   for (const TextRow& row : kRows) { printText(row); endLine(); }
 #pragma once
 
 #include <cstddef>
@@ -16,13 +16,13 @@ class TextRow {
  public:
   template <std::size_t N>
   consteval TextRow(const Cp437Text<N>& t) : length_(N) {  // NOLINT: implicit by design
-    static_assert(N <= kCapacity, "a row of a table is at most one screen line");
+    static_assert(N <= kCapacity, "a line of a drawing or table is at most one screen row");
     for (std::size_t k = 0; k < N; ++k) codes_[k] = t.codes[k];
   }
-  constexpr ScreenText text() const { return ScreenText::codes({codes_, length_}); }
+  constexpr operator ScreenText() const { return ScreenText::codes({codes_, length_}); }  // NOLINT
 
  private:
-  static constexpr std::size_t kCapacity = 80;
+  static constexpr std::size_t kCapacity = kCols;
   char codes_[kCapacity]{};
   std::size_t length_;
 };
