@@ -24,7 +24,7 @@ float roundToFloat(long double v) {
   return static_cast<float>(v);
 }
 
-float store(Wide result, std::source_location where) {
+float store(Wide result, SourceLine where) {
   ErrorTrap& trap = Console::current().trap();
   if (trap.failurePending) raiseError(trap.pending, locationOf(where));
   const float stored = roundToFloat(result.value());

@@ -12,7 +12,8 @@
 #pragma once
 
 #include <limits>
-#include <source_location>
+
+#include "console/errors.hpp"
 
 namespace kap {
 
@@ -37,7 +38,7 @@ class Wide {
 
 // Rounds a finished formula to the 32-bit value it is stored as, raising the
 // first failure of the statement (error 11, or error 6 on overflow).
-float store(Wide result, std::source_location where = std::source_location::current());
+float store(Wide result, SourceLine where = SourceLine::here());
 
 // Rounds to the nearest 32-bit value, ties to even; an overflow gives infinity.
 float roundToFloat(long double v);

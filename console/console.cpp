@@ -41,12 +41,12 @@ void Console::clearScreen() {
   pendingAdvance_ = false;
 }
 
-void Console::setColor(int foreground, std::source_location where) {
+void Console::setColor(int foreground, SourceLine where) {
   if (foreground < 0 || foreground > 31) raiseError(ErrorNumber::IllegalFunctionCall, locationOf(where));
   attr_ = static_cast<std::uint8_t>((attr_ & 0x70) | (foreground & 0x0F) | (foreground >= 16 ? 0x80 : 0));
 }
 
-void Console::setColor(int foreground, int background, std::source_location where) {
+void Console::setColor(int foreground, int background, SourceLine where) {
   setColor(foreground, where);
   if (background < 0 || background > 15) raiseError(ErrorNumber::IllegalFunctionCall, locationOf(where));
   attr_ = static_cast<std::uint8_t>((attr_ & 0x8F) | ((background & 0x07) << 4));
@@ -79,9 +79,14 @@ void Console::writeCode(std::uint8_t code, bool lastOfText) {
   switch (code) {
     case kReturn:
     case kLineFeed: endLine(); return;
-    case kTab:
-      do storeAndAdvance(32, lastOfText && (cursor_.col % 8 == 0)); while ((cursor_.col - 1) % 8 != 0);
+    case kTab: {
+      // Spaces up to the next tab stop: columns 9, 17, 25 and so on. The
+      // count is fixed first, because the last space of a text at column 80
+      // of row 24 leaves the cursor there (pending line advance).
+      const int spaces = 8 - (cursor_.col - 1) % 8;
+      for (int k = 1; k <= spaces; ++k) storeAndAdvance(32, lastOfText && k == spaces);
       return;
+    }
     case kBell: display_.beep(); return;
     case kHome: cursor_.row = 1; cursor_.col = 1; return;
     case kFormFeed: clearScreen(); return;

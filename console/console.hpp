@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -35,9 +34,9 @@ class Console {
   // The console operations.
   void startConsole();
   void clearScreen();
-  void setColor(int foreground, std::source_location where = std::source_location::current());
+  void setColor(int foreground, SourceLine where = SourceLine::here());
   void setColor(int foreground, int background,
-                std::source_location where = std::source_location::current());
+                SourceLine where = SourceLine::here());
   void printText(std::string_view text);
   void endLine();
   void printRepeated(std::uint8_t glyph, int count);
@@ -108,11 +107,11 @@ class ScreenText {
 // The operations as the screens use them, on the current console.
 inline void startConsole() { Console::current().startConsole(); }
 inline void clearScreen() { Console::current().clearScreen(); }
-inline void setColor(int foreground, std::source_location where = std::source_location::current()) {
+inline void setColor(int foreground, SourceLine where = SourceLine::here()) {
   Console::current().setColor(foreground, where);
 }
 inline void setColor(int foreground, int background,
-                     std::source_location where = std::source_location::current()) {
+                     SourceLine where = SourceLine::here()) {
   Console::current().setColor(foreground, background, where);
 }
 inline void printText(ScreenText text) { Console::current().printText(text); }

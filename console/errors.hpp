@@ -6,8 +6,6 @@
 // Otherwise the fatal error message is written and the run ends.
 #pragma once
 
-#include <source_location>
-
 namespace kap {
 
 enum class ErrorNumber : int {
@@ -37,7 +35,13 @@ TrapTarget trapTarget();
 bool trapBusy();
 
 // The failure location of a statement: the source line that carries it out.
-inline int locationOf(const std::source_location& where) { return static_cast<int>(where.line()); }
+// Taken as a default argument, here() is the line of the caller.
+struct SourceLine {
+  int line = 0;
+  static constexpr SourceLine here(int n = __builtin_LINE()) { return SourceLine{n}; }
+};
+
+inline int locationOf(SourceLine where) { return where.line; }
 
 [[noreturn]] void raiseError(ErrorNumber error, int location);
 

@@ -45,7 +45,7 @@ std::string readLine() {
   return line;
 }
 
-float inputNumber(std::string_view prompt, bool withQuestionMark, std::source_location where) {
+float inputNumber(std::string_view prompt, bool withQuestionMark, SourceLine where) {
   Console& con = Console::current();
   con.writeText(prompt);  // no line rule, no break check
   if (withQuestionMark) {

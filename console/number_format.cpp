@@ -86,6 +86,7 @@ void trimFraction(NumberText& t) {
 
 NumberText formatNumber(double value) {
   Builder b;
+  if (!std::isfinite(value)) return b.text;  // no number text: empty
   if (value == 0) {
     b.put(" 0 ", 3);
     return b.text;
@@ -122,7 +123,7 @@ NumberText formatNumber(double value) {
   return b.text;
 }
 
-void printNumber(float value, std::source_location where) {
+void printNumber(float value, SourceLine where) {
   Console& con = Console::current();
   con.checkBreak();
   if (!std::isfinite(value)) raiseError(ErrorNumber::Overflow, locationOf(where));

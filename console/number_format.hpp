@@ -4,8 +4,9 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <string_view>
+
+#include "console/errors.hpp"
 
 namespace kap {
 
@@ -18,11 +19,12 @@ struct NumberText {
 };
 
 // The number text of a finite value: a 32-bit value widened without change,
-// or a whole number such as an error number or a failure location.
+// or a whole number such as an error number or a failure location. A value
+// that is not finite has no number text; the result is then empty.
 NumberText formatNumber(double value);
 
 // printText of formatNumber(value); a value that is not finite writes
 // nothing and raises error 6.
-void printNumber(float value, std::source_location where = std::source_location::current());
+void printNumber(float value, SourceLine where = SourceLine::here());
 
 }  // namespace kap

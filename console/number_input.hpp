@@ -2,9 +2,10 @@
 #pragma once
 
 #include <optional>
-#include <source_location>
 #include <string>
 #include <string_view>
+
+#include "console/errors.hpp"
 
 namespace kap {
 
@@ -16,7 +17,7 @@ inline constexpr std::size_t kMaxLineLength = 255;
 // to the nearest 32-bit value. A line that holds no number gives 0; a value
 // too large for 32 bits raises error 6.
 float inputNumber(std::string_view prompt, bool withQuestionMark = false,
-                  std::source_location where = std::source_location::current());
+                  SourceLine where = SourceLine::here());
 
 // The line editor: Enter, Backspace, Left arrow, Esc, at most 255 codes.
 std::string readLine();

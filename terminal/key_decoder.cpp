@@ -1,0 +1,288 @@
+#include "terminal/key_decoder.hpp"
+
+#include <array>
+#include <string_view>
+
+#include "console/cp437.hpp"
+
+namespace kap::term {
+namespace {
+
+constexpr std::uint8_t kEsc = 27;
+
+// The PC scan codes of one key, plain and with each modifier. Where the PC
+// has no code of its own for a combination it gives the plain one.
+struct Family {
+  std::uint8_t plain, shift, ctrl, alt;
+};
+
+constexpr Family kUp{72, 72, 141, 152}, kDown{80, 80, 145, 160}, kLeft{75, 75, 115, 155},
+    kRight{77, 77, 116, 157}, kHome{71, 71, 119, 151}, kEnd{79, 79, 117, 159}, kPgUp{73, 73, 132, 153},
+    kPgDn{81, 81, 118, 161}, kInsert{82, 82, 146, 162}, kDelete{83, 83, 147, 163}, kBackTab{15, 15, 15, 15};
+
+constexpr Family fkey(int n) {  // F1..F10
+  return Family{static_cast<std::uint8_t>(58 + n), static_cast<std::uint8_t>(83 + n),
+                static_cast<std::uint8_t>(93 + n), static_cast<std::uint8_t>(103 + n)};
+}
+constexpr Family kF11{133, 135, 137, 139}, kF12{134, 136, 138, 140};
+
+// Modifier bits, as xterm numbers them: its parameter is 1 + these bits.
+constexpr int kShift = 1, kAlt = 2, kCtrl = 4, kMeta = 8;
+
+// One entry: the bytes a terminal sends, and the key. In a pattern `%` is
+// the xterm modifier parameter (a decimal number); a final `~` also
+// matches rxvt's `^` (Ctrl), `$` (Shift) and `@` (Ctrl+Shift). `mods` are
+// modifiers that the sequence itself stands for.
+struct Entry {
+  std::string_view bytes;
+  Family key;
+  int mods = 0;
+};
+
+constexpr std::array kSequences = {
+    // Cursor keys and Home/End, CSI and SS3 forms, with xterm modifiers.
+    Entry{"\x1b[A", kUp}, Entry{"\x1b[B", kDown}, Entry{"\x1b[C", kRight}, Entry{"\x1b[D", kLeft},
+    Entry{"\x1b[H", kHome}, Entry{"\x1b[F", kEnd},
+    Entry{"\x1bOA", kUp}, Entry{"\x1bOB", kDown}, Entry{"\x1bOC", kRight}, Entry{"\x1bOD", kLeft},
+    Entry{"\x1bOH", kHome}, Entry{"\x1bOF", kEnd},
+    Entry{"\x1b[1;%A", kUp}, Entry{"\x1b[1;%B", kDown}, Entry{"\x1b[1;%C", kRight}, Entry{"\x1b[1;%D", kLeft},
+    Entry{"\x1b[1;%H", kHome}, Entry{"\x1b[1;%F", kEnd},
+    // rxvt: Shift+cursor as CSI a..d, Ctrl+cursor as SS3 a..d.
+    Entry{"\x1b[a", kUp, kShift}, Entry{"\x1b[b", kDown, kShift}, Entry{"\x1b[c", kRight, kShift},
+    Entry{"\x1b[d", kLeft, kShift},
+    Entry{"\x1bOa", kUp, kCtrl}, Entry{"\x1bOb", kDown, kCtrl}, Entry{"\x1bOc", kRight, kCtrl},
+    Entry{"\x1bOd", kLeft, kCtrl},
+    // The editing keys, VT220 style (1 and 4 on the Linux console, 7 and 8 on rxvt).
+    Entry{"\x1b[1~", kHome}, Entry{"\x1b[2~", kInsert}, Entry{"\x1b[3~", kDelete}, Entry{"\x1b[4~", kEnd},
+    Entry{"\x1b[5~", kPgUp}, Entry{"\x1b[6~", kPgDn}, Entry{"\x1b[7~", kHome}, Entry{"\x1b[8~", kEnd},
+    Entry{"\x1b[1;%~", kHome}, Entry{"\x1b[2;%~", kInsert}, Entry{"\x1b[3;%~", kDelete}, Entry{"\x1b[4;%~", kEnd},
+    Entry{"\x1b[5;%~", kPgUp}, Entry{"\x1b[6;%~", kPgDn}, Entry{"\x1b[7;%~", kHome}, Entry{"\x1b[8;%~", kEnd},
+    // F1-F4 as SS3 P-S (xterm, VT100), with modifiers as CSI 1;m P or SS3 m P.
+    Entry{"\x1bOP", fkey(1)}, Entry{"\x1bOQ", fkey(2)}, Entry{"\x1bOR", fkey(3)}, Entry{"\x1bOS", fkey(4)},
+    Entry{"\x1b[1;%P", fkey(1)}, Entry{"\x1b[1;%Q", fkey(2)}, Entry{"\x1b[1;%R", fkey(3)},
+    Entry{"\x1b[1;%S", fkey(4)},
+    Entry{"\x1bO%P", fkey(1)}, Entry{"\x1bO%Q", fkey(2)}, Entry{"\x1bO%R", fkey(3)}, Entry{"\x1bO%S", fkey(4)},
+    // F1-F12 as CSI n~ (VT220, rxvt, xterm), with modifiers.
+    Entry{"\x1b[11~", fkey(1)}, Entry{"\x1b[12~", fkey(2)}, Entry{"\x1b[13~", fkey(3)}, Entry{"\x1b[14~", fkey(4)},
+    Entry{"\x1b[15~", fkey(5)}, Entry{"\x1b[17~", fkey(6)}, Entry{"\x1b[18~", fkey(7)}, Entry{"\x1b[19~", fkey(8)},
+    Entry{"\x1b[20~", fkey(9)}, Entry{"\x1b[21~", fkey(10)}, Entry{"\x1b[23~", kF11}, Entry{"\x1b[24~", kF12},
+    Entry{"\x1b[11;%~", fkey(1)}, Entry{"\x1b[12;%~", fkey(2)}, Entry{"\x1b[13;%~", fkey(3)},
+    Entry{"\x1b[14;%~", fkey(4)}, Entry{"\x1b[15;%~", fkey(5)}, Entry{"\x1b[17;%~", fkey(6)},
+    Entry{"\x1b[18;%~", fkey(7)}, Entry{"\x1b[19;%~", fkey(8)}, Entry{"\x1b[20;%~", fkey(9)},
+    Entry{"\x1b[21;%~", fkey(10)}, Entry{"\x1b[23;%~", kF11}, Entry{"\x1b[24;%~", kF12},
+    // Shift+F3-F10 on rxvt and the Linux console (VT220 F13-F20).
+    Entry{"\x1b[25~", fkey(3), kShift}, Entry{"\x1b[26~", fkey(4), kShift}, Entry{"\x1b[28~", fkey(5), kShift},
+    Entry{"\x1b[29~", fkey(6), kShift}, Entry{"\x1b[31~", fkey(7), kShift}, Entry{"\x1b[32~", fkey(8), kShift},
+    Entry{"\x1b[33~", fkey(9), kShift}, Entry{"\x1b[34~", fkey(10), kShift},
+    // F1-F5 on the Linux console.
+    Entry{"\x1b[[A", fkey(1)}, Entry{"\x1b[[B", fkey(2)}, Entry{"\x1b[[C", fkey(3)}, Entry{"\x1b[[D", fkey(4)},
+    Entry{"\x1b[[E", fkey(5)},
+    // Shift+Tab.
+    Entry{"\x1b[Z", kBackTab},
+};
+
+// Matches a complete sequence against one pattern; adds the modifiers it
+// carries to `mods`.
+bool matches(std::string_view pattern, std::string_view seq, int& mods) {
+  std::size_t s = 0;
+  for (std::size_t p = 0; p < pattern.size(); ++p) {
+    if (s >= seq.size()) return false;
+    const char want = pattern[p];
+    if (want == '%') {
+      int n = 0;
+      std::size_t digits = 0;
+      while (s < seq.size() && seq[s] >= '0' && seq[s] <= '9' && digits < 3) {
+        n = n * 10 + (seq[s] - '0');
+        ++s;
+        ++digits;
+      }
+      if (digits == 0 || n < 1 || n > 16) return false;
+      mods |= n - 1;
+      continue;
+    }
+    const char got = seq[s++];
+    if (want == '~' && p + 1 == pattern.size()) {
+      if (got == '^') mods |= kCtrl;
+      else if (got == '$') mods |= kShift;
+      else if (got == '@') mods |= kCtrl | kShift;
+      else if (got != '~') return false;
+      continue;
+    }
+    if (got != want) return false;
+  }
+  return s == seq.size();
+}
+
+std::uint8_t scanFor(const Family& f, int mods) {
+  if (mods & (kAlt | kMeta)) return f.alt;
+  if (mods & kCtrl) return f.ctrl;
+  if (mods & kShift) return f.shift;
+  return f.plain;
+}
+
+std::optional<Key> lookUp(std::string_view seq) {
+  for (const Entry& e : kSequences) {
+    int mods = e.mods;
+    if (matches(e.bytes, seq, mods)) return Key{0, scanFor(e.key, mods)};
+  }
+  return std::nullopt;
+}
+
+// Alt with a letter or digit: the scan code of that key on the PC.
+std::optional<std::uint8_t> altScan(std::uint8_t c) {
+  static constexpr std::string_view kRows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+  static constexpr std::uint8_t kFirst[] = {16, 30, 44};
+  if (c >= 'A' && c <= 'Z') c = static_cast<std::uint8_t>(c - 'A' + 'a');
+  for (std::size_t r = 0; r < 3; ++r) {
+    const std::size_t at = kRows[r].find(static_cast<char>(c));
+    if (at != std::string_view::npos) return static_cast<std::uint8_t>(kFirst[r] + at);
+  }
+  if (c >= '1' && c <= '9') return static_cast<std::uint8_t>(120 + (c - '1'));
+  if (c == '0') return 129;
+  if (c == '-') return 130;
+  if (c == '=') return 131;
+  return std::nullopt;
+}
+
+// The final byte of a control sequence (ECMA-48).
+bool isFinal(std::uint8_t b) { return b >= 0x40 && b <= 0x7E; }
+
+constexpr std::size_t kLongestSequence = 16;
+
+}  // namespace
+
+void KeyDecoder::feed(std::uint8_t byte, TimePoint now) {
+  switch (state_) {
+    case State::Ground: ground(byte); break;
+    case State::Escape: afterEscape(byte); break;
+    case State::Sequence: inSequence(byte); break;
+    case State::Utf8: inUtf8(byte); break;
+  }
+  deadline_ = now + kEscDelay;
+}
+
+void KeyDecoder::ground(std::uint8_t byte) {
+  pending_.clear();
+  if (byte == kEsc) {
+    state_ = State::Escape;
+    pending_ += static_cast<char>(byte);
+  } else if (byte >= 0x80) {
+    // A UTF-8 lead byte; anything else there is invalid and dropped.
+    if (byte >= 0xC2 && byte <= 0xDF) utf8Length_ = 2;
+    else if (byte >= 0xE0 && byte <= 0xEF) utf8Length_ = 3;
+    else if (byte >= 0xF0 && byte <= 0xF4) utf8Length_ = 4;
+    else return;
+    state_ = State::Utf8;
+    pending_ += static_cast<char>(byte);
+  } else if (byte == 127 || byte == 8) {
+    push(8, 14);  // Backspace: DEL on most terminals, BS on some
+  } else if (byte == 13) {
+    push(13, 28);
+  } else if (byte == 9) {
+    push(9, 15);
+  } else if (byte == 0) {
+    push(0, 3);  // Ctrl+@: an extended key on the PC
+  } else {
+    push(byte, 0);
+  }
+}
+
+void KeyDecoder::afterEscape(std::uint8_t byte) {
+  state_ = State::Ground;
+  if (byte == '[' || byte == 'O') {
+    state_ = State::Sequence;
+    discarding_ = false;
+    pending_ += static_cast<char>(byte);
+    return;
+  }
+  if (byte == 13 || byte == 10) return push(0, 166);      // Alt+Enter
+  if (byte == 127 || byte == 8) return push(0, 14);       // Alt+Backspace
+  if (byte == 9) return push(0, 165);                      // Alt+Tab
+  if (const auto scan = altScan(byte)) return push(0, *scan);
+  if (byte >= 0x20 && byte < 0x7F) return;  // Alt with another key: no PC key, dropped
+  // Anything else starts a key of its own: the Esc was a lone Esc.
+  push(kEsc, 1);
+  ground(byte);
+}
+
+void KeyDecoder::inSequence(std::uint8_t byte) {
+  if (byte < 0x20 || byte >= 0x7F) {
+    // Broken off by a byte that cannot be part of it: drop what came so far.
+    state_ = State::Ground;
+    ground(byte);
+    return;
+  }
+  if (discarding_) {
+    if (isFinal(byte)) state_ = State::Ground;
+    return;
+  }
+  pending_ += static_cast<char>(byte);
+  if (const auto key = lookUp(pending_)) {
+    state_ = State::Ground;
+    keys_.push_back(*key);
+    return;
+  }
+  const bool csi = pending_[1] == '[';
+  // The Linux console's F1-F5 are CSI [ and a letter: "[" is not yet final there.
+  if (csi && pending_.size() == 3 && byte == '[') return;
+  const bool linuxFKey = csi && pending_.size() == 4 && pending_[2] == '[';
+  if (linuxFKey || isFinal(byte)) {
+    state_ = State::Ground;  // complete, but no key we know: dropped
+    return;
+  }
+  // Still parameter or intermediate bytes. One longer than any key we know
+  // is skipped up to its final byte.
+  if (pending_.size() >= kLongestSequence) discarding_ = true;
+}
+
+void KeyDecoder::inUtf8(std::uint8_t byte) {
+  if ((byte & 0xC0) != 0x80) {
+    state_ = State::Ground;  // a broken character is dropped; this byte is new
+    ground(byte);
+    return;
+  }
+  pending_ += static_cast<char>(byte);
+  if (pending_.size() < utf8Length_) return;
+  state_ = State::Ground;
+  std::size_t i = 0;
+  const auto cp = decodeUtf8(pending_, i);
+  if (!cp) return;  // overlong, surrogate or beyond U+10FFFF
+  if (const auto code = cp437FromUnicode(*cp)) push(*code, 0);
+}
+
+void KeyDecoder::resolvePartial() {
+  const State was = state_;
+  state_ = State::Ground;
+  if (was == State::Escape) {
+    push(kEsc, 1);  // a lone Esc
+  } else if (was == State::Sequence && !discarding_ && pending_.size() == 2) {
+    push(0, pending_[1] == '[' ? 26 : 24);  // Alt+[ and Alt+O look like a sequence start
+  }
+  pending_.clear();
+  discarding_ = false;
+}
+
+void KeyDecoder::expire(TimePoint now) {
+  if (state_ != State::Ground && now >= deadline_) resolvePartial();
+}
+
+std::optional<KeyDecoder::TimePoint> KeyDecoder::deadline() const {
+  if (state_ == State::Ground) return std::nullopt;
+  return deadline_;
+}
+
+std::optional<Key> KeyDecoder::take() {
+  if (keys_.empty()) return std::nullopt;
+  const Key k = keys_.front();
+  keys_.pop_front();
+  return k;
+}
+
+void KeyDecoder::clear() {
+  keys_.clear();
+  state_ = State::Ground;
+  pending_.clear();
+  discarding_ = false;
+}
+
+}  // namespace kap::term

@@ -1,0 +1,61 @@
+// Turns the bytes a terminal sends for key presses into PC keys: a
+// character code, or code 0 with the PC scan code of an extended key.
+//
+// Pure: the time is handed in, so that a lone Esc (delivered once no
+// further byte follows within kEscDelay) can be tested without waiting.
+// Escape sequences of xterm, VT220, rxvt and the Linux console are looked
+// up in one table (key_decoder.cpp); unknown or malformed sequences and
+// invalid UTF-8 are dropped whole. A typed UTF-8 character becomes its
+// CP437 code, or is dropped when code page 437 has none.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+
+#include "console/keyboard.hpp"
+
+namespace kap::term {
+
+class KeyDecoder {
+ public:
+  using Clock = std::chrono::steady_clock;
+  using TimePoint = Clock::time_point;
+
+  // How long a lone Esc (or an unfinished sequence) waits for more bytes.
+  static constexpr std::chrono::milliseconds kEscDelay{35};
+
+  void feed(std::uint8_t byte, TimePoint now);
+  // Resolves an unfinished sequence whose deadline has passed by `now`.
+  void expire(TimePoint now);
+  // The input has ended: an unfinished sequence is resolved at once.
+  void finish() { resolvePartial(); }
+  // When expire() has something to do; nothing while no sequence is open.
+  std::optional<TimePoint> deadline() const;
+
+  std::optional<Key> take();
+  bool hasKey() const { return !keys_.empty(); }
+  // Drops every decoded key and any unfinished sequence.
+  void clear();
+
+ private:
+  enum class State { Ground, Escape, Sequence, Utf8 };
+
+  void ground(std::uint8_t byte);
+  void afterEscape(std::uint8_t byte);
+  void inSequence(std::uint8_t byte);
+  void inUtf8(std::uint8_t byte);
+  void resolvePartial();
+  void push(std::uint8_t code, std::uint8_t scan) { keys_.push_back(Key{code, scan}); }
+
+  State state_ = State::Ground;
+  std::string pending_;  // the bytes of the open sequence or character
+  std::size_t utf8Length_ = 0;
+  bool discarding_ = false;  // an overlong sequence: skip to its final byte
+  TimePoint deadline_{};
+  std::deque<Key> keys_;
+};
+
+}  // namespace kap::term

@@ -1,0 +1,135 @@
+// Turns frames of the 80 x 25 cell grid into the bytes that make a terminal
+// show them. Pure: it knows the terminal's vocabulary and what the terminal
+// shows right now, and nothing of the operating system.
+//
+// Sequences it writes (ECMA-48 / xterm):
+//   CUP  ESC[r;cH   cursor position       CUU/CUD/CUF/CUB  ESC[nA/B/C/D
+//   CHA  ESC[cG     column absolute       VPA  ESC[rd      row absolute
+//   CR LF           start of the next row (never from the last row)
+//   BS              one cell left
+//   ECH  ESC[nX     erase n cells         EL   ESC[K       erase to line end
+//   ED   ESC[2J     erase the whole screen
+//   SGR  ESC[...m   0 reset, 5/25 blink on/off, 30-37 90-97 40-47 colours,
+//                   39/49 default colours, 38;2;r;g;b and 48;2;r;g;b
+//   DECTCEM ESC[?25h / ESC[?25l   cursor shown / hidden
+//   BEL             the beep
+// Erasing fills cells with the current background, so the background is
+// always set before an erase.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console/screen.hpp"
+
+namespace kap::term {
+
+enum class ColourMode {
+  None,       // NO_COLOR: the terminal's own colours, blink only
+  Ansi16,     // the 16 ANSI colours, matched by colour
+  TrueColor,  // the exact palette as 24-bit colours
+};
+
+// COLORTERM and NO_COLOR as found in the environment (null when unset).
+ColourMode colourModeFor(const char* colorterm, const char* noColor);
+
+// The ANSI colour index (0..7, red-green-blue order) of PC colours 0..7
+// (blue-green-red order). PC 8..15 are the bright versions of the same.
+inline constexpr std::array<int, 8> kAnsiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// The SGR parameters that select a PC colour, e.g. "91" or "38;2;255;85;85".
+std::string foregroundParams(int pcColour, ColourMode mode);
+std::string backgroundParams(int pcColour, ColourMode mode);
+
+// The UTF-8 bytes of the glyph of a CP437 code.
+std::string_view glyphBytes(std::uint8_t code);
+
+// Shown in place of the screen while the terminal is smaller than 80 x 25.
+inline constexpr std::string_view kTooSmallNotice = "Maak het venster minstens 80 \u00D7 25 tekens groot.";
+
+class Renderer {
+ public:
+  explicit Renderer(ColourMode mode, int termCols = kCols, int termRows = kRows);
+
+  // The terminal's size changed: the next frame repaints everything (or
+  // shows the notice while the terminal is too small).
+  void resize(int termCols, int termRows);
+  // The terminal shows something unknown (after a suspend): repaint all.
+  void invalidate() {
+    valid_ = false;
+    notice_ = false;
+  }
+  // A beep, sent with the next frame.
+  void bell() { bell_ = true; }
+
+  // Appends to out the bytes that turn what the terminal shows into this
+  // frame. Nothing is appended when the frame is already shown.
+  void render(const Grid& grid, const Cursor& cursor, std::string& out);
+  std::string render(const Grid& grid, const Cursor& cursor) {
+    std::string out;
+    render(grid, cursor, out);
+    return out;
+  }
+
+  // Appends the bytes that end the run: the cursor placed at the console's
+  // cursor and the colours reset. The screen itself is left as it is.
+  void leave(const Cursor& cursor, std::string& out);
+
+  bool fits() const { return cols_ >= kCols && rows_ >= kRows; }
+  ColourMode mode() const { return mode_; }
+
+  // What a cell looks like, reduced to what can be seen: a blank shows only
+  // its background (its foreground and blink are invisible).
+  static constexpr std::int8_t kDefault = -1;  // the terminal's own colour
+  static constexpr std::int8_t kAny = -2;      // foreground of a blank
+  struct Look {
+    std::uint8_t glyph = 32;  // CP437 code; every blank is 32
+    std::int8_t fg = kAny;
+    std::int8_t bg = kDefault;
+    bool blink = false;
+    friend constexpr bool operator==(const Look&, const Look&) = default;
+  };
+
+  // The pen: the SGR state the terminal is in.
+  struct Pen {
+    std::int8_t fg = kDefault;
+    std::int8_t bg = kDefault;
+    bool blink = false;
+  };
+
+  // Where the terminal's cursor is. The column is unknown after a glyph has
+  // been written into the last column (terminals differ there).
+  struct Position {
+    int row = 1;
+    int col = 1;
+    bool colKnown = true;
+  };
+
+  using Shown = std::array<Look, static_cast<std::size_t>(kRows * kCols)>;
+
+ private:
+  struct State {
+    Pen pen;
+    Position at;
+  };
+
+  Look lookOf(const Cell& cell) const;
+  bool fullWidth() const { return cols_ == kCols; }
+  void paintDiff(const Shown& target, Shown& shown, State& st, std::string& out) const;
+  void paintRow(int row, const Shown& target, Shown& shown, State& st, std::string& out) const;
+  void showNotice(std::string& out);
+
+  ColourMode mode_;
+  int cols_;
+  int rows_;
+  bool valid_ = false;   // shown_ matches the terminal
+  bool notice_ = false;  // the too-small notice is on the terminal
+  bool bell_ = false;
+  bool cursorShown_ = false;
+  State state_;
+  Shown shown_{};
+};
+
+}  // namespace kap::term

@@ -1,0 +1,195 @@
+#include "terminal/signals.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <exception>
+
+namespace kap::term::signals {
+namespace {
+
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
+              "signal handlers need lock-free flags");
+
+std::atomic<bool> g_break{false};
+std::atomic<bool> g_resize{false};
+std::atomic<bool> g_suspend{false};
+std::atomic<bool> g_continue{false};
+std::atomic<bool> g_continuedWhileStopped{false};
+std::atomic<int> g_terminate{0};
+std::atomic<bool> g_modesActive{false};
+
+int g_wakeRead = -1;
+int g_wakeWrite = -1;
+
+// The emergency restore: set up before the modes change, read by handlers.
+int g_emergencyTty = -1;
+termios g_emergencyModes{};
+int g_emergencyOut = -1;
+constexpr char kEmergencyReset[] = "\x1b[0m\x1b[?25h\x1b[?7h";
+
+void wake() {
+  const int saved = errno;
+  if (g_wakeWrite >= 0) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = write(g_wakeWrite, &byte, 1);  // a full pipe wakes anyway
+  }
+  errno = saved;
+}
+
+void onBreak(int) {
+  g_break = true;
+  wake();
+}
+void onResize(int) {
+  g_resize = true;
+  wake();
+}
+void onSuspend(int) {
+  g_suspend = true;
+  wake();
+}
+void onContinue(int) {
+  g_continue = true;
+  g_continuedWhileStopped = true;
+  wake();
+}
+void onTerminate(int sig) {
+  g_terminate = sig;
+  wake();
+}
+
+void emergencyRestore() {
+  if (!g_modesActive.exchange(false)) return;
+  if (g_emergencyOut >= 0) {
+    [[maybe_unused]] const ssize_t n = write(g_emergencyOut, kEmergencyReset, sizeof kEmergencyReset - 1);
+  }
+  if (g_emergencyTty >= 0) tcsetattr(g_emergencyTty, TCSANOW, &g_emergencyModes);
+}
+
+void onFatal(int sig) {
+  emergencyRestore();
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+std::terminate_handler g_oldTerminate = nullptr;
+
+[[noreturn]] void onTerminateCall() {
+  emergencyRestore();
+  std::abort();
+}
+
+struct Handled {
+  int signal;
+  void (*handler)(int);
+  bool keepIgnored;  // left alone when the process was started with it ignored
+};
+
+constexpr std::array<Handled, 15> kHandled = {{
+    {SIGINT, onBreak, false},
+    {SIGQUIT, onBreak, false},
+    {SIGWINCH, onResize, false},
+    {SIGTSTP, onSuspend, true},
+    {SIGCONT, onContinue, false},
+    {SIGTERM, onTerminate, false},
+    {SIGHUP, onTerminate, true},
+    {SIGSEGV, onFatal, false},
+    {SIGBUS, onFatal, false},
+    {SIGFPE, onFatal, false},
+    {SIGILL, onFatal, false},
+    {SIGABRT, onFatal, false},
+    {SIGTRAP, onFatal, false},
+    {SIGSYS, onFatal, false},
+    {SIGPIPE, nullptr, false},  // ignored: a vanished output is not worth dying for
+}};
+
+std::array<struct sigaction, kHandled.size()> g_old{};
+bool g_installed = false;
+
+}  // namespace
+
+void install() {
+  if (g_installed) return;
+  int fds[2];
+  if (pipe(fds) == 0) {
+    for (int fd : fds) {
+      fcntl(fd, F_SETFD, FD_CLOEXEC);
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);  // our own pipe, never the terminal
+    }
+    g_wakeRead = fds[0];
+    g_wakeWrite = fds[1];
+  }
+  for (std::size_t i = 0; i < kHandled.size(); ++i) {
+    sigaction(kHandled[i].signal, nullptr, &g_old[i]);
+    if (kHandled[i].keepIgnored && g_old[i].sa_handler == SIG_IGN) continue;
+    struct sigaction sa {};
+    sa.sa_handler = kHandled[i].handler != nullptr ? kHandled[i].handler : SIG_IGN;
+    sigfillset(&sa.sa_mask);
+    // No SA_RESTART: a signal ends a blocking poll or write so the loop sees it.
+    sa.sa_flags = kHandled[i].handler == onFatal ? static_cast<int>(SA_RESETHAND) : 0;
+    sigaction(kHandled[i].signal, &sa, nullptr);
+  }
+  g_oldTerminate = std::set_terminate(onTerminateCall);
+  g_installed = true;
+}
+
+void uninstall() {
+  if (!g_installed) return;
+  for (std::size_t i = 0; i < kHandled.size(); ++i) sigaction(kHandled[i].signal, &g_old[i], nullptr);
+  std::set_terminate(g_oldTerminate);
+  if (g_wakeRead >= 0) close(g_wakeRead);
+  if (g_wakeWrite >= 0) close(g_wakeWrite);
+  g_wakeRead = g_wakeWrite = -1;
+  g_installed = false;
+}
+
+int wakeFd() { return g_wakeRead; }
+
+void drainWake() {
+  char buf[64];
+  while (g_wakeRead >= 0 && read(g_wakeRead, buf, sizeof buf) > 0) {
+  }
+}
+
+std::atomic<bool>& breakRequest() { return g_break; }
+bool takeResize() { return g_resize.exchange(false); }
+bool takeSuspend() { return g_suspend.exchange(false); }
+bool takeContinue() { return g_continue.exchange(false); }
+int takeTerminate() { return g_terminate.exchange(0); }
+std::atomic<bool>& modesActive() { return g_modesActive; }
+
+void stopProcess() {
+  struct sigaction dfl {}, mine {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(SIGTSTP, &dfl, &mine);
+  g_continuedWhileStopped = false;
+  raise(SIGTSTP);
+  // Stopped and continued, the SIGCONT handler has run before raise returns.
+  // It has not when the kernel discarded SIGTSTP (orphaned process group).
+  if (!g_continuedWhileStopped) raise(SIGSTOP);
+  sigaction(SIGTSTP, &mine, nullptr);
+}
+
+void dieBy(int sig) {
+  signal(sig, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(sig);
+  _exit(128 + sig);  // only if the signal did not end the process
+}
+
+void setEmergencyRestore(int ttyFd, const termios* saved, int outFd) {
+  g_emergencyTty = saved != nullptr ? ttyFd : -1;
+  if (saved != nullptr) g_emergencyModes = *saved;
+  g_emergencyOut = outFd;
+}
+
+}  // namespace kap::term::signals

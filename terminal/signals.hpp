@@ -1,0 +1,48 @@
+// Signals of the terminal layer. The handlers only set flags and write a
+// byte to a self-pipe, whose read end the key wait polls; the wait loop acts
+// on the flags. The one exception is the emergency path of fatal signals and
+// std::terminate, which restores the terminal modes with async-signal-safe
+// calls and then lets the signal take its default course.
+#pragma once
+
+#include <termios.h>
+
+#include <atomic>
+
+namespace kap::term::signals {
+
+// Installs every handler (remembering what was there) and creates the
+// self-pipe. uninstall() puts the old handlers back.
+void install();
+void uninstall();
+
+// The read end of the self-pipe: readable once a handled signal arrived.
+int wakeFd();
+void drainWake();
+
+// Set by SIGINT and SIGQUIT (the terminal's quit key); cleared by the console.
+std::atomic<bool>& breakRequest();
+
+// Each returns whether that signal came since the last call, and clears it.
+bool takeResize();    // SIGWINCH
+bool takeSuspend();   // SIGTSTP
+bool takeContinue();  // SIGCONT
+int takeTerminate();  // SIGTERM or SIGHUP: the signal number, or 0
+
+// Stops the process as Ctrl+Z does (default SIGTSTP); returns once it is
+// continued. In an orphaned process group, where SIGTSTP is discarded, it
+// stops with SIGSTOP instead.
+void stopProcess();
+
+// Ends the process by this signal, with its default action.
+[[noreturn]] void dieBy(int signal);
+
+// "The terminal is in our modes": the one flag that both the ordinary
+// restore and the emergency path exchange, so that only one of them runs.
+std::atomic<bool>& modesActive();
+
+// What the emergency path restores: the saved modes of this terminal (fd -1:
+// none) and the constant string written to outFd.
+void setEmergencyRestore(int ttyFd, const termios* saved, int outFd);
+
+}  // namespace kap::term::signals

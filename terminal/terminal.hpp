@@ -1,0 +1,50 @@
+// The real terminal: the console's Display and Keyboard on a Unix terminal.
+//
+// While it lives, the terminal is in raw mode (no echo, no line editing,
+// Ctrl+C, Ctrl+S and Ctrl+Q plain keys), auto-wrap is off and the cursor is
+// hidden except where the console shows it. The quit key (Ctrl+\) and
+// SIGINT record the break request; Ctrl+Z suspends; a resize repaints.
+// restore() puts everything back as it was found and leaves the last screen
+// visible, with the cursor at the console's cursor. SIGTERM and SIGHUP
+// restore and then end the process as those signals do; a fatal signal or
+// std::terminate restores the terminal modes on an emergency path.
+//
+// Only one Terminal can exist at a time: signal handling is per process.
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "console/display.hpp"
+#include "console/keyboard.hpp"
+#include "terminal/renderer.hpp"
+
+namespace kap::term {
+
+struct TerminalOptions {
+  int inFd = 0;   // keys are read from here; raw mode when it is a terminal
+  int outFd = 1;  // frames are written here
+  // The colours; by default from COLORTERM and NO_COLOR.
+  std::optional<ColourMode> colours;
+};
+
+class Terminal {
+ public:
+  Terminal();
+  explicit Terminal(const TerminalOptions& options);
+  ~Terminal();
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  Display& display();
+  Keyboard& keyboard();
+
+  // Hands the terminal back as it was found. Safe to call more than once.
+  void restore();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace kap::term
