@@ -27,6 +27,9 @@ float roundToFloat(long double v) {
 float store(Wide result, SourceLine where) {
   ErrorTrap& trap = Console::current().trap();
   if (trap.failurePending) raiseError(trap.pending, locationOf(where));
+  // Not a number: an invalid operation that is no division (those are
+  // error 11), which is an illegal function call.
+  if (std::isnan(result.value())) raiseError(ErrorNumber::IllegalFunctionCall, locationOf(where));
   const float stored = roundToFloat(result.value());
   if (!std::isfinite(stored)) raiseError(ErrorNumber::Overflow, locationOf(where));
   return stored;

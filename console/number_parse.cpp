@@ -63,7 +63,7 @@ std::optional<float> parseNumber(std::string_view s) {
   bool tooMany = false;
   auto takeDigits = [&](bool fraction) {
     for (; i < s.size() && isDigit(s[i]); ++i) {
-      if (count == kMaxDigits) tooMany = true;
+      if (count >= kMaxDigits) tooMany = true;
       else digits[count] = s[i];
       ++count;
       if (fraction) ++fractionDigits;

@@ -6,7 +6,14 @@
 
 namespace {
 std::atomic<long> g_allocations{0};
+std::atomic<long> g_releases{0};
+
+void release(void* p) noexcept {
+  if (p == nullptr) return;
+  g_releases.fetch_add(1, std::memory_order_relaxed);
+  std::free(p);
 }
+}  // namespace
 
 void* operator new(std::size_t size) {
   g_allocations.fetch_add(1, std::memory_order_relaxed);
@@ -14,13 +21,17 @@ void* operator new(std::size_t size) {
   throw std::bad_alloc();
 }
 void* operator new[](std::size_t size) { return ::operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { release(p); }
+void operator delete[](void* p) noexcept { release(p); }
+void operator delete(void* p, std::size_t) noexcept { release(p); }
+void operator delete[](void* p, std::size_t) noexcept { release(p); }
 
 namespace kap::test {
 
 long allocationCount() { return g_allocations.load(std::memory_order_relaxed); }
+
+long liveAllocations() {
+  return g_allocations.load(std::memory_order_relaxed) - g_releases.load(std::memory_order_relaxed);
+}
 
 }  // namespace kap::test

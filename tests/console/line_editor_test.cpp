@@ -1,7 +1,9 @@
 // The line editor: typed keys against the in-memory screen.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -152,6 +154,42 @@ TEST_F(ConsoleTest, BreakWhileTypingEndsTheRunAtOnce) {
   EXPECT_EQ(rowCodes(grid(), 7), "U = 12");  // the partly typed line stays
   EXPECT_EQ(keys.remaining(), 0u);           // type-ahead emptied
   EXPECT_FALSE(keys.breakRequested());
+}
+
+// A keyboard on which the break combination is pressed while the program
+// is blocked waiting for a key, after the keys of its script: the way a user
+// presses it while looking at a half typed number.
+class BreakWhileBlocked final : public Keyboard {
+ public:
+  explicit BreakWhileBlocked(std::string_view keys) : keys_(keys) {}
+  std::optional<Key> nextKey(Wait wait) override {
+    if (next_ < keys_.size()) return Key{static_cast<std::uint8_t>(keys_[next_++]), 0};
+    if (wait == Wait::None) return std::nullopt;
+    if (wait == Wait::ForKey) throw ScriptExhausted{};  // a wait that a break cannot end
+    break_ = true;
+    return std::nullopt;
+  }
+  bool inputEnded() const override { return false; }
+  bool breakRequested() const override { return break_; }
+  void clearBreak() override { break_ = false; }
+  void discardTypeAhead() override { next_ = keys_.size(); }
+
+ private:
+  std::string_view keys_;
+  std::size_t next_ = 0;
+  bool break_ = false;
+};
+
+TEST(LineEditorBreak, BreakPressedWhileWaitingForAKeyEndsTheRun) {
+  MemoryDisplay display;
+  BreakWhileBlocked keys("4.7");
+  Console con(display, keys);
+  con.startConsole();
+  con.clearScreen();
+  EXPECT_THROW(inputNumber("L = "), RunEnded);
+  EXPECT_EQ(rowCodes(con.grid(), 1), "L = 4.7");
+  EXPECT_FALSE(keys.breakRequested());
+  EXPECT_EQ(con.cursor().row, 1);  // no line end after the typed text
 }
 
 }  // namespace

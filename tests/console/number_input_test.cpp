@@ -26,6 +26,10 @@ struct TypedCase {
   std::optional<float> value;  // nothing: error 6
 };
 
+// The longest lines that can be typed: 255 codes.
+const std::string kDigits255(255, '7');
+const std::string kFraction255 = "." + std::string(253, '0') + "1";
+
 // The expected values are float literals, which the compiler rounds to the
 // nearest 32-bit value; ties and boundaries are written out exactly.
 const TypedCase kTypedCases[] = {
@@ -69,6 +73,8 @@ const TypedCase kTypedCases[] = {
     {"0.000000000000000001", 0.0f},
     {"0.00000000000000001", 1e-17f},
     {"0.5000000298023223876953125", 0.0f},  // an exact tie, but 25 digits
+    {kDigits255.c_str(), 0.0f},
+    {kFraction255.c_str(), 0.0f},
     // Exponent limits: digits above 324, or a decimal exponent beyond 306.
     {"1E325", 0.0f},
     {"1E-325", 0.0f},
