@@ -139,8 +139,10 @@ std::optional<std::uint8_t> altScan(std::uint8_t c) {
   }
   if (c >= '1' && c <= '9') return static_cast<std::uint8_t>(120 + (c - '1'));
   if (c == '0') return 129;
-  if (c == '-') return 130;
-  if (c == '=') return 131;
+  // The punctuation keys around the letters, as the PC numbers them.
+  static constexpr std::string_view kMarks = "-=];'`\\,./";
+  static constexpr std::uint8_t kMarkScans[] = {130, 131, 27, 39, 40, 41, 43, 51, 52, 53};
+  if (const std::size_t at = kMarks.find(static_cast<char>(c)); at != std::string_view::npos) return kMarkScans[at];
   return std::nullopt;
 }
 
@@ -163,7 +165,13 @@ void KeyDecoder::feed(std::uint8_t byte, TimePoint now) {
 
 void KeyDecoder::ground(std::uint8_t byte) {
   pending_.clear();
-  if (byte == kEsc) {
+  // Every control byte passes through here, also one that breaks off an
+  // open sequence, so the signal keys are never lost inside one.
+  if (signalKeys_.breakByte && byte == *signalKeys_.breakByte) {
+    break_ = true;
+  } else if (signalKeys_.suspendByte && byte == *signalKeys_.suspendByte) {
+    suspend_ = true;
+  } else if (byte == kEsc) {
     state_ = State::Escape;
     pending_ += static_cast<char>(byte);
   } else if (byte >= 0x80) {
@@ -195,11 +203,11 @@ void KeyDecoder::afterEscape(std::uint8_t byte) {
     pending_ += static_cast<char>(byte);
     return;
   }
-  if (byte == 13 || byte == 10) return push(0, 166);      // Alt+Enter
+  if (byte == 13 || byte == 10) return push(0, 28);       // Alt+Enter
   if (byte == 127 || byte == 8) return push(0, 14);       // Alt+Backspace
   if (byte == 9) return push(0, 165);                      // Alt+Tab
   if (const auto scan = altScan(byte)) return push(0, *scan);
-  if (byte >= 0x20 && byte < 0x7F) return;  // Alt with another key: no PC key, dropped
+  if (byte >= 0x20 && byte < 0x7F) return;  // Alt with a key the PC gives no code: dropped
   // Anything else starts a key of its own: the Esc was a lone Esc.
   push(kEsc, 1);
   ground(byte);

@@ -7,6 +7,10 @@
 // up in one table (key_decoder.cpp); unknown or malformed sequences and
 // invalid UTF-8 are dropped whole. A typed UTF-8 character becomes its
 // CP437 code, or is dropped when code page 437 has none.
+//
+// The terminal's own signal keys arrive as plain bytes (the terminal runs
+// with ISIG off): the quit key is the break combination and the suspend key
+// asks for a suspend. Neither ever becomes a key.
 #pragma once
 
 #include <chrono>
@@ -14,6 +18,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "console/keyboard.hpp"
 
@@ -27,6 +32,16 @@ class KeyDecoder {
   // How long a lone Esc (or an unfinished sequence) waits for more bytes.
   static constexpr std::chrono::milliseconds kEscDelay{35};
 
+  // The bytes of the terminal's quit key (VQUIT, Ctrl+\ by default) and
+  // suspend key (VSUSP, Ctrl+Z); none when the terminal has them disabled
+  // or the input is no terminal.
+  struct SignalKeys {
+    std::optional<std::uint8_t> breakByte;
+    std::optional<std::uint8_t> suspendByte;
+  };
+  KeyDecoder() = default;
+  explicit KeyDecoder(SignalKeys signalKeys) : signalKeys_(signalKeys) {}
+
   void feed(std::uint8_t byte, TimePoint now);
   // Resolves an unfinished sequence whose deadline has passed by `now`.
   void expire(TimePoint now);
@@ -37,6 +52,11 @@ class KeyDecoder {
 
   std::optional<Key> take();
   bool hasKey() const { return !keys_.empty(); }
+  std::size_t queued() const { return keys_.size(); }
+
+  // Whether the quit key / the suspend key came since the last call; clears it.
+  bool takeBreak() { return std::exchange(break_, false); }
+  bool takeSuspend() { return std::exchange(suspend_, false); }
   // Drops every decoded key and any unfinished sequence.
   void clear();
 
@@ -50,6 +70,9 @@ class KeyDecoder {
   void resolvePartial();
   void push(std::uint8_t code, std::uint8_t scan) { keys_.push_back(Key{code, scan}); }
 
+  SignalKeys signalKeys_;
+  bool break_ = false;
+  bool suspend_ = false;
   State state_ = State::Ground;
   std::string pending_;  // the bytes of the open sequence or character
   std::size_t utf8Length_ = 0;

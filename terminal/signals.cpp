@@ -19,7 +19,6 @@ std::atomic<bool> g_break{false};
 std::atomic<bool> g_resize{false};
 std::atomic<bool> g_suspend{false};
 std::atomic<bool> g_continue{false};
-std::atomic<bool> g_continuedWhileStopped{false};
 std::atomic<int> g_terminate{0};
 std::atomic<bool> g_modesActive{false};
 
@@ -55,7 +54,6 @@ void onSuspend(int) {
 }
 void onContinue(int) {
   g_continue = true;
-  g_continuedWhileStopped = true;
   wake();
 }
 void onTerminate(int sig) {
@@ -110,6 +108,7 @@ constexpr std::array<Handled, 15> kHandled = {{
 
 std::array<struct sigaction, kHandled.size()> g_old{};
 bool g_installed = false;
+bool g_stopIgnored = false;  // started with SIGTSTP ignored: no job control wanted
 
 }  // namespace
 
@@ -126,7 +125,10 @@ void install() {
   }
   for (std::size_t i = 0; i < kHandled.size(); ++i) {
     sigaction(kHandled[i].signal, nullptr, &g_old[i]);
-    if (kHandled[i].keepIgnored && g_old[i].sa_handler == SIG_IGN) continue;
+    if (kHandled[i].keepIgnored && g_old[i].sa_handler == SIG_IGN) {
+      if (kHandled[i].signal == SIGTSTP) g_stopIgnored = true;
+      continue;
+    }
     struct sigaction sa {};
     sa.sa_handler = kHandled[i].handler != nullptr ? kHandled[i].handler : SIG_IGN;
     sigfillset(&sa.sa_mask);
@@ -163,16 +165,30 @@ bool takeContinue() { return g_continue.exchange(false); }
 int takeTerminate() { return g_terminate.exchange(0); }
 std::atomic<bool>& modesActive() { return g_modesActive; }
 
+bool maySuspend() {
+  // In an orphaned process group no shell waits to continue it: the program
+  // runs as the command of a tmux pane or a terminal window (it leads its
+  // own session), or its parent is gone. The kernel discards SIGTSTP there,
+  // and stopping with SIGSTOP instead would leave the user before a frozen
+  // window with no shell to type fg in. So Ctrl+Z does nothing there.
+  if (g_stopIgnored) return false;
+  return getpgrp() != getsid(0) && getppid() != 1;
+}
+
 void stopProcess() {
   struct sigaction dfl {}, mine {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
   sigaction(SIGTSTP, &dfl, &mine);
-  g_continuedWhileStopped = false;
-  raise(SIGTSTP);
-  // Stopped and continued, the SIGCONT handler has run before raise returns.
-  // It has not when the kernel discarded SIGTSTP (orphaned process group).
-  if (!g_continuedWhileStopped) raise(SIGSTOP);
+  sigset_t set, old;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &set, &old);
+  // The whole group, as the terminal does with Ctrl+Z: a `make run` above the
+  // program must stop too, or the shell would go on waiting for it. Our own
+  // stop takes effect before kill returns, and lasts until SIGCONT.
+  kill(0, SIGTSTP);
+  sigprocmask(SIG_SETMASK, &old, nullptr);
   sigaction(SIGTSTP, &mine, nullptr);
 }
 

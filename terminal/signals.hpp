@@ -20,18 +20,23 @@ void uninstall();
 int wakeFd();
 void drainWake();
 
-// Set by SIGINT and SIGQUIT (the terminal's quit key); cleared by the console.
+// Set by SIGINT and SIGQUIT sent to the process, and by the terminal layer
+// when the quit key is typed; cleared by the console.
 std::atomic<bool>& breakRequest();
 
 // Each returns whether that signal came since the last call, and clears it.
 bool takeResize();    // SIGWINCH
-bool takeSuspend();   // SIGTSTP
+bool takeSuspend();   // SIGTSTP sent to the process
 bool takeContinue();  // SIGCONT
 int takeTerminate();  // SIGTERM or SIGHUP: the signal number, or 0
 
-// Stops the process as Ctrl+Z does (default SIGTSTP); returns once it is
-// continued. In an orphaned process group, where SIGTSTP is discarded, it
-// stops with SIGSTOP instead.
+// Whether a suspend can work: the process was not started with SIGTSTP
+// ignored, and its process group is not orphaned, so that a shell is there
+// to continue it.
+bool maySuspend();
+
+// Stops the whole process group as Ctrl+Z does, by SIGTSTP with its
+// default action; returns once the group is continued.
 void stopProcess();
 
 // Ends the process by this signal, with its default action.

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "terminal/key_decoder.hpp"
@@ -25,9 +26,11 @@ termios rawModes(termios t) {
   t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);  // the program draws what it shows
   t.c_lflag &= ~static_cast<tcflag_t>(ICANON);         // no line editing: byte by byte
   t.c_lflag &= ~static_cast<tcflag_t>(IEXTEN);         // Ctrl+V and Ctrl+O are plain keys
-  t.c_lflag |= ISIG;    // the quit key (Ctrl+\) and Ctrl+Z stay signals ...
-  t.c_cc[VINTR] = _POSIX_VDISABLE;  // ... but Ctrl+C is the ordinary key 3
-  t.c_lflag |= NOFLSH;  // and a signal key does not throw away the keys typed ahead
+  // No signal keys: Ctrl+C is the ordinary key 3, and the quit and suspend
+  // keys arrive as bytes that the key decoder turns into the break request
+  // and a suspend. With ISIG on, the quit key would send SIGQUIT to the
+  // whole foreground group and kill a `make run` above the program.
+  t.c_lflag &= ~static_cast<tcflag_t>(ISIG);
   t.c_iflag &= ~static_cast<tcflag_t>(IXON);   // Ctrl+S and Ctrl+Q are keys, not flow control
   t.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);  // Enter stays CR, Ctrl+J stays LF
   t.c_iflag &= ~static_cast<tcflag_t>(ISTRIP);  // all eight bits: UTF-8
@@ -36,6 +39,20 @@ termios rawModes(termios t) {
   t.c_cc[VTIME] = 0;
   return t;
 }
+
+// The terminal's quit and suspend keys, as the user has them set.
+KeyDecoder::SignalKeys signalKeysOf(const termios& t) {
+  auto key = [](cc_t c) -> std::optional<std::uint8_t> {
+    if (c == _POSIX_VDISABLE) return std::nullopt;
+    return static_cast<std::uint8_t>(c);
+  };
+  return KeyDecoder::SignalKeys{key(t.c_cc[VQUIT]), key(t.c_cc[VSUSP])};
+}
+
+// Keys typed ahead and not yet taken. Beyond this the input is left in the
+// kernel (and the terminal's paste waits) until the program catches up, so
+// that a huge paste costs no more memory than this.
+constexpr std::size_t kTypeAheadLimit = 4096;
 
 bool setModes(int fd, const termios& t) {
   while (tcsetattr(fd, TCSADRAIN, &t) != 0) {
@@ -64,7 +81,12 @@ struct Terminal::Impl {
     explicit TtyKeyboard(Impl& impl) : impl_(impl) {}
     std::optional<Key> nextKey(Wait wait) override { return impl_.nextKey(wait); }
     bool inputEnded() const override { return impl_.ended && !impl_.decoder.hasKey(); }
-    bool breakRequested() const override { return signals::breakRequest().load(); }
+    // A quit key typed behind other keys is seen here, at the next break
+    // point, and not only once the keys before it have been taken.
+    bool breakRequested() const override {
+      impl_.pump();
+      return signals::breakRequest().load();
+    }
     void clearBreak() override { signals::breakRequest() = false; }
     void discardTypeAhead() override { impl_.discardTypeAhead(); }
 
@@ -86,6 +108,8 @@ struct Terminal::Impl {
         display(*this),
         keyboard(*this) {
     if (inIsTty && tcgetattr(inFd, &saved) != 0) inIsTty = false;
+    // Input that is no terminal has no signal keys: every byte is a key.
+    if (inIsTty) decoder = KeyDecoder(signalKeysOf(saved));
     signals::install();
     signals::setEmergencyRestore(inFd, inIsTty ? &saved : nullptr, outFd);
     signals::breakRequest() = false;
@@ -179,13 +203,7 @@ struct Terminal::Impl {
       leave();
       signals::dieBy(sig);
     }
-    if (signals::takeSuspend()) {
-      leave();
-      signals::stopProcess();
-      signals::takeContinue();
-      enter();
-      repaint();
-    }
+    if (signals::takeSuspend() || std::exchange(suspendKey, false)) suspend();
     if (signals::takeContinue() && signals::modesActive()) {
       // Continued after a stop that was not ours: the shell may have reset the modes.
       if (inIsTty) setModes(inFd, rawModes(saved));
@@ -199,50 +217,87 @@ struct Terminal::Impl {
     }
   }
 
-  // Reads what the input has now (the caller knows it will not block).
+  // Ctrl+Z, or SIGTSTP from outside: the terminal as it was found, the
+  // process group stopped; once continued, our modes again and everything
+  // repainted, since the shell and other programs drew over the screen.
+  void suspend() {
+    if (!signals::maySuspend()) return;
+    leave();
+    signals::stopProcess();
+    signals::takeContinue();
+    signals::takeSuspend();
+    updateSize();
+    enter();
+    repaint();
+  }
+
+  // Reads every byte the input holds right now into the decoder, without
+  // waiting, up to the type-ahead limit. Returns whether the input was found
+  // empty, so that an open Esc may time out: while bytes are still waiting
+  // the delay has passed only because the program was busy.
+  bool pump() {
+    while (!ended && decoder.queued() < kTypeAheadLimit) {
+      pollfd p{inFd, POLLIN, 0};
+      const int n = poll(&p, 1, 0);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        endOfInput();
+        break;
+      }
+      if (n == 0) return true;
+      if ((p.revents & POLLNVAL) != 0) {
+        endOfInput();
+        break;
+      }
+      readInput();
+    }
+    return ended;
+  }
+
+  // One read; the caller knows it will not block.
   void readInput() {
-    unsigned char buf[256];
+    unsigned char buf[4096];
     const ssize_t n = read(inFd, buf, sizeof buf);
     const auto now = Clock::now();
     if (n > 0) {
       for (ssize_t i = 0; i < n; ++i) decoder.feed(buf[i], now);
+      if (decoder.takeBreak()) signals::breakRequest() = true;
+      if (decoder.takeSuspend()) suspendKey = true;
     } else if (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
-      decoder.finish();  // end of input, or the terminal is gone (EIO)
-      ended = true;
+      endOfInput();  // the input is closed, or the terminal is gone (EIO)
     }
+  }
+
+  void endOfInput() {
+    decoder.finish();
+    ended = true;
   }
 
   std::optional<Key> nextKey(Wait wait) {
     for (;;) {
       actOnSignals();
-      decoder.expire(Clock::now());
       if (auto key = decoder.take()) return key;
       if (ended) return std::nullopt;
       if (wait == Wait::ForKeyOrBreak && signals::breakRequest()) return std::nullopt;
-
-      // Block in the kernel: until a byte or a signal comes, or the one
-      // deadline of an unfinished Esc sequence passes.
-      int timeout = -1;
+      if (pump()) decoder.expire(Clock::now());
+      if (decoder.hasKey() || ended || suspendKey) continue;
+      if (wait == Wait::ForKeyOrBreak && signals::breakRequest()) continue;
       if (wait == Wait::None) {
-        timeout = 0;
-      } else if (const auto deadline = decoder.deadline()) {
+        actOnSignals();
+        return decoder.take();
+      }
+
+      // Block in the kernel until a byte or a signal comes, or the one
+      // deadline of an unfinished Esc sequence passes; no timeout otherwise.
+      int timeout = -1;
+      if (const auto deadline = decoder.deadline()) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
         timeout = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
       }
       pollfd fds[2] = {{inFd, POLLIN, 0}, {signals::wakeFd(), POLLIN, 0}};
       const int n = poll(fds, signals::wakeFd() >= 0 ? 2 : 1, timeout);
-      if (n < 0 && errno != EINTR) {
-        decoder.finish();
-        ended = true;
-        continue;
-      }
+      if (n < 0 && errno != EINTR) endOfInput();
       if (n > 0 && fds[1].revents != 0) signals::drainWake();
-      if (n > 0 && fds[0].revents != 0) readInput();
-      if (wait == Wait::None) {
-        actOnSignals();
-        decoder.expire(Clock::now());
-        return decoder.take();
-      }
     }
   }
 
@@ -258,6 +313,7 @@ struct Terminal::Impl {
   std::vector<Undo> undo;
   Renderer renderer;
   KeyDecoder decoder;
+  bool suspendKey = false;  // the suspend key was typed
   bool ended = false;
   bool finished = false;  // restored for good
   bool presented = false;

@@ -1,9 +1,16 @@
 // The real terminal: the console's Display and Keyboard on a Unix terminal.
 //
-// While it lives, the terminal is in raw mode (no echo, no line editing,
-// Ctrl+C, Ctrl+S and Ctrl+Q plain keys), auto-wrap is off and the cursor is
-// hidden except where the console shows it. The quit key (Ctrl+\) and
-// SIGINT record the break request; Ctrl+Z suspends; a resize repaints.
+// While it lives, the terminal is in raw mode (no echo, no line editing, no
+// signal keys: Ctrl+C, Ctrl+S and Ctrl+Q are plain keys), auto-wrap is off
+// and the cursor is hidden except where the console shows it. The
+// terminal's quit key (Ctrl+\ by default) and SIGINT or SIGQUIT from outside
+// record the break request; its suspend key (Ctrl+Z) and SIGTSTP suspend;
+// a resize repaints. Keys are read as soon as they are there, also at every
+// break point, so that a quit key typed behind other keys is seen in time.
+// The end of the input counts as the end of the keyboard: the console ends
+// the run as on a break. Input that is no terminal is read as it is, with no
+// mode changed.
+//
 // restore() puts everything back as it was found and leaves the last screen
 // visible, with the cursor at the console's cursor. SIGTERM and SIGHUP
 // restore and then end the process as those signals do; a fatal signal or

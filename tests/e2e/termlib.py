@@ -1,0 +1,217 @@
+"""Runs the real program in a tmux pane under a small watcher that records
+what the terminal was like before and after, for the end-to-end tests of the
+terminal layer.
+
+The watcher (a python process, the pane's command) records `stty -g` of the
+pane's terminal, starts the program, notes its pid, waits for it, records its
+exit status (negative: killed by that signal) and `stty -g` again, all in
+result.json. It then stays alive and silent, so that the last screen remains
+exactly as the program left it (a dead tmux pane gets a "Pane is dead" line),
+until the test lets it write one probe line: 'w' from where the cursor
+stands up to two cells past the right edge, which shows whether auto-wrap is on and what colours a shell's output
+would get.
+
+    with Tmux("name") as t:
+        run = Watched(t, binary)
+        run.start()
+        ... drive the program ...
+        result = run.wait_result()
+"""
+
+import atexit
+import json
+import os
+import shlex
+import shutil
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from tmuxlib import Tmux, TmuxError, read_fixture  # noqa: E402,F401
+
+
+def probe_text(cols):
+    """The probe line: two cells longer than the terminal is wide."""
+    return "w" * (cols + 2)
+
+
+_WATCHER = r'''
+import json, os, subprocess, sys, time
+d, binary, stdin_mode = sys.argv[1], sys.argv[2], sys.argv[3]
+
+def stty():
+    with open("/dev/tty") as tty:
+        return subprocess.run(["stty", "-g"], stdin=tty, capture_output=True, text=True).stdout.strip()
+
+before = stty()
+stdin = None
+if stdin_mode.startswith("pipe:"):
+    r, w = os.pipe()
+    os.write(w, stdin_mode[5:].encode())
+    os.close(w)
+    stdin = r
+proc = subprocess.Popen([binary], stdin=stdin)
+if stdin is not None:
+    os.close(stdin)
+with open(os.path.join(d, "pid.tmp"), "w") as f:
+    f.write(str(proc.pid))
+os.rename(os.path.join(d, "pid.tmp"), os.path.join(d, "pid"))
+status = proc.wait()
+after = stty()
+with open(os.path.join(d, "result.tmp"), "w") as f:
+    json.dump({"status": status, "before": before, "after": after}, f)
+os.rename(os.path.join(d, "result.tmp"), os.path.join(d, "result.json"))
+while not os.path.exists(os.path.join(d, "probe")):
+    time.sleep(0.02)
+sys.stdout.write(sys.argv[4])
+sys.stdout.flush()
+open(os.path.join(d, "probed"), "w").close()
+while True:
+    time.sleep(3600)
+'''
+
+
+def scratch_dir():
+    """A fresh temporary folder, removed when the test ends."""
+    d = tempfile.mkdtemp(prefix="kap-term-")
+    atexit.register(shutil.rmtree, d, True)
+    return d
+
+
+def wait_until(pred, timeout, what):
+    deadline = time.monotonic() + timeout
+    while True:
+        v = pred()
+        if v:
+            return v
+        if time.monotonic() > deadline:
+            raise TmuxError("timed out waiting for " + what)
+        time.sleep(0.02)
+
+
+class Watched:
+    """The program in the pane of t, under the watcher. stdin: None for the
+    pane's terminal, or "pipe:TEXT" for a pipe that holds TEXT and is then
+    closed."""
+
+    def __init__(self, t, binary, stdin=None):
+        self.t = t
+        self.binary = os.path.abspath(binary)
+        self.stdin = stdin or "tty"
+        self.dir = scratch_dir()
+
+    def start(self, env=None):
+        script = os.path.join(self.dir, "watcher.py")
+        with open(script, "w") as f:
+            f.write(_WATCHER)
+        cmd = " ".join(shlex.quote(a) for a in
+                       [sys.executable, script, self.dir, self.binary, self.stdin,
+                        probe_text(self.t.cols)])
+        self.t.start("exec " + cmd, env=env)
+
+    def pid(self):
+        path = os.path.join(self.dir, "pid")
+        wait_until(lambda: os.path.exists(path), 5, "the program's pid")
+        with open(path) as f:
+            return int(f.read())
+
+    def result(self):
+        """The watcher's record once the program has ended, else None."""
+        path = os.path.join(self.dir, "result.json")
+        if not os.path.exists(path):
+            return None
+        with open(path) as f:
+            return json.load(f)
+
+    def wait_result(self, timeout=10):
+        return wait_until(self.result, timeout, "the program to end")
+
+    def probe(self, timeout=5):
+        """Lets the watcher write its probe line; returns the screen after."""
+        open(os.path.join(self.dir, "probe"), "w").close()
+        wait_until(lambda: os.path.exists(os.path.join(self.dir, "probed")), timeout, "the probe line")
+        return self.t.wait_for(lambda s: "ww" in s.text(), timeout)
+
+
+def wrap_flag(t):
+    return t.tmux("display-message", "-p", "-t", "main", "#{wrap_flag}").strip() == "1"
+
+
+def grid_differences(screen, fixture, limit=30, rows=range(25)):
+    """The 80 x 25 grid of the screen (or the given 0-based rows of it)
+    against a fixture, cell by cell: glyphs, backgrounds everywhere,
+    foreground and blink where a glyph is. Returns a list of lines, empty
+    when equal. The cursor is not compared."""
+    expected, _ = read_fixture(fixture)
+    out = []
+    for r in rows:
+        for c in range(80):
+            eg, efg, ebg, ebl = expected[r][c]
+            g, fg, bg, bl = screen.cell(r + 1, c + 1)
+            same = g == eg and bg == ebg and (eg == " " or (fg == efg and bl == ebl))
+            if not same:
+                out.append("at (%d, %d) expected %r fg %s bg %s%s, got %r fg %s bg %s%s" % (
+                    r + 1, c + 1, eg, efg, ebg, " blink" if ebl else "", g, fg, bg, bl and " blink" or ""))
+    if len(out) > limit:
+        out = out[:limit] + ["... %d more" % (len(out) - limit)]
+    return out
+
+
+def wait_grid(t, fixture, timeout=5):
+    """Waits until the pane's grid equals the fixture; returns the screen."""
+    deadline = time.monotonic() + timeout
+    while True:
+        s = t.screen()
+        diff = grid_differences(s, fixture)
+        if not diff:
+            return s
+        if time.monotonic() > deadline:
+            raise TmuxError("screen differs from %s:\n%s\n%s" % (fixture, "\n".join(diff), s.dump()))
+        time.sleep(0.02)
+
+
+def outside_grid_blank(screen):
+    """The cells beyond column 80 and row 25 that are not blank."""
+    bad = []
+    for r in range(1, screen.nrows + 1):
+        for c in range(1, screen.cols + 1):
+            if (r > 25 or c > 80) and screen.cell(r, c)[0] != " ":
+                bad.append((r, c, screen.cell(r, c)[0]))
+    return bad
+
+
+def probe_checks(c, screen, at, label):
+    """The watcher's probe line after the end, written from the cursor at
+    (row, col): in the terminal's default colours (SGR reset), wrapping at
+    the right edge onto the next row (auto-wrap on)."""
+    row, col = at
+    cells = [screen.cell(row, x) for x in range(col, screen.cols + 1)]
+    c.equal("".join(x[0] for x in cells), "w" * len(cells), label + ": probe line from %d,%d" % at)
+    c.check(all(x[1] is None and x[2] is None and not x[3] for x in cells),
+            label + ": output after the end has default colours (SGR reset): %r" % (cells[:2],))
+    if row < screen.nrows:
+        c.equal(screen.rows[row][:2], "ww", label + ": the probe wrapped onto the next row (auto-wrap on)")
+
+
+class Checks:
+    """Collects failures so one run reports all it found."""
+
+    def __init__(self):
+        self.failures = []
+
+    def check(self, ok, what):
+        if not ok:
+            self.failures.append(what)
+        return ok
+
+    def equal(self, got, want, what):
+        return self.check(got == want, "%s: expected %r, got %r" % (what, want, got))
+
+    def finish(self):
+        if self.failures:
+            for f in self.failures:
+                print("FAIL:", f)
+            sys.exit(1)
+        print("ok")

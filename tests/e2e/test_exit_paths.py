@@ -1,0 +1,150 @@
+"""Every way a run ends, in a real terminal: the screen left as it should be
+for that way, the terminal modes as before (stty -g), auto-wrap on, the
+cursor visible where the console left it, the colours reset, and the exit
+status.
+
+    python3 test_exit_paths.py /path/to/kaptorina
+"""
+
+import os
+import signal
+import sys
+import time
+
+from termlib import Checks, Tmux, Watched, grid_differences, probe_checks, wait_grid, wrap_flag
+
+PROMPT = "wat is de waarde v/d weerstand in Ω ? "
+
+
+def to_main_menu(t, w):
+    t.wait_for("Druk op een toets")
+    t.send("x")
+    wait_grid(t, "shell_main_menu")
+
+
+def to_number_prompt(t, w):
+    to_main_menu(t, w)
+    t.send("1")
+    t.wait_for("Weerstanden")
+    t.send("2")
+    t.wait_for(PROMPT)
+    t.type("12")
+    t.wait_for(PROMPT + "12")
+
+
+def still_running(w):
+    """A break in a wait for a key is only recorded: the wait goes on."""
+    time.sleep(0.3)
+    return w.result() is None
+
+
+def typed_line_left(c, t, label):
+    """The power screen's drawing and the partly typed line stay on screen."""
+    s = t.screen()
+    c.equal(grid_differences(s, "resistor_power", rows=range(6)), [], label + ": drawing")
+    c.equal(s.rows[6].rstrip(), (PROMPT + "12").rstrip(), label + ": typed line")
+    c.check(all(not r.strip() for r in s.rows[7:]), label + ": nothing below the typed line")
+
+
+def stop_screen(c, t, w, label):
+    to_main_menu(t, w)
+    t.send("9")
+    w.wait_result()
+    wait_grid(t, "shell_stop")
+
+
+def break_in_title_pause(c, t, w, label):
+    t.wait_for("Druk op een toets")
+    t.send("C-\\")
+    c.check(still_running(w), label + ": the pause ended on the break")
+    t.send("x")  # ends the pause; the readKey after it acts on the break
+    w.wait_result()
+    wait_grid(t, "shell_title")
+
+
+def break_in_menu_wait(c, t, w, label):
+    to_main_menu(t, w)
+    t.send("C-\\")
+    c.check(still_running(w), label + ": the menu's wait ended on the break")
+    t.send("1")  # taken by the readKey that acts on the break: no resistor menu
+    w.wait_result()
+    wait_grid(t, "shell_main_menu")
+
+
+def break_while_typing(c, t, w, label):
+    to_number_prompt(t, w)
+    t.send("C-\\")
+    w.wait_result()
+    typed_line_left(c, t, label)
+
+
+def sigint_while_typing(c, t, w, label):
+    to_number_prompt(t, w)
+    os.kill(w.pid(), signal.SIGINT)
+    w.wait_result()
+    typed_line_left(c, t, label)
+
+
+def sigquit_in_menu_wait(c, t, w, label):
+    to_main_menu(t, w)
+    os.kill(w.pid(), signal.SIGQUIT)
+    c.check(still_running(w), label + ": the menu's wait ended on SIGQUIT")
+    t.send("1")
+    w.wait_result()
+    wait_grid(t, "shell_main_menu")
+
+
+def sigterm_in_menu_wait(c, t, w, label):
+    to_main_menu(t, w)
+    os.kill(w.pid(), signal.SIGTERM)
+    w.wait_result()
+    wait_grid(t, "shell_main_menu")
+
+
+def sighup_in_menu_wait(c, t, w, label):
+    to_main_menu(t, w)
+    os.kill(w.pid(), signal.SIGHUP)
+    w.wait_result()
+    wait_grid(t, "shell_main_menu")
+
+
+def end_of_input(c, t, w, label):
+    # stdin is a pipe that held one key and is closed: that key ends the
+    # title pause, and the main menu's wait finds the input at its end.
+    w.wait_result()
+    wait_grid(t, "shell_main_menu")
+
+
+# name, how it is driven, stdin, exit status, cursor left (row, col)
+CASES = [
+    ("stop screen", stop_screen, None, 0, (18, 1)),
+    ("break in the title pause", break_in_title_pause, None, 0, (17, 1)),
+    ("break in a menu's wait", break_in_menu_wait, None, 0, (15, 1)),
+    ("break while a number is typed", break_while_typing, None, 0, (7, 41)),
+    ("SIGINT while a number is typed", sigint_while_typing, None, 0, (7, 41)),
+    ("SIGQUIT in a menu's wait", sigquit_in_menu_wait, None, 0, (15, 1)),
+    ("SIGTERM", sigterm_in_menu_wait, None, -signal.SIGTERM, (15, 1)),
+    ("SIGHUP", sighup_in_menu_wait, None, -signal.SIGHUP, (15, 1)),
+    ("end of input", end_of_input, "pipe:x", 0, (15, 1)),
+]
+
+
+def main():
+    binary = sys.argv[1]
+    c = Checks()
+    for label, drive, stdin, status, cursor in CASES:
+        with Tmux("exit") as t:
+            w = Watched(t, binary, stdin=stdin)
+            w.start()
+            drive(c, t, w, label)
+            result = w.wait_result()
+            c.equal(result["status"], status, label + ": exit status")
+            c.equal(result["after"], result["before"], label + ": stty -g after the end")
+            c.equal(t.screen().cursor, cursor + (True,), label + ": cursor after the end")
+            c.check(wrap_flag(t), label + ": auto-wrap on after the end")
+            probe_checks(c, w.probe(), cursor, label)
+    c.finish()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,187 @@
+// The keyboard of the real terminal, on a pseudo-terminal: what reaches the
+// console from the bytes a user types, and when.
+#include "terminal/terminal.hpp"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <gtest/gtest.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string_view>
+#include <thread>
+
+#include "terminal/key_decoder.hpp"
+
+namespace kap::term {
+namespace {
+
+// A pseudo-terminal pair: the program's side (tty) and the user's (user).
+struct Pty {
+  int user = -1;
+  int tty = -1;
+  Pty() {
+    user = posix_openpt(O_RDWR | O_NOCTTY);
+    if (user < 0 || grantpt(user) != 0 || unlockpt(user) != 0) return;
+    tty = open(ptsname(user), O_RDWR | O_NOCTTY);
+  }
+  ~Pty() {
+    if (tty >= 0) close(tty);
+    if (user >= 0) close(user);
+  }
+  // Types the bytes and waits until the program's side can read them all:
+  // a pseudo-terminal hands them over asynchronously.
+  void type(std::string_view bytes) const {
+    ASSERT_EQ(write(user, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    for (int tries = 0; tries < 1000; ++tries) {
+      int n = 0;
+      if (ioctl(tty, FIONREAD, &n) == 0 && n >= static_cast<int>(bytes.size())) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    FAIL() << "the typed bytes did not arrive";
+  }
+};
+
+struct Sink {
+  int fd = open("/dev/null", O_WRONLY);
+  ~Sink() { close(fd); }
+};
+
+Key plain(char c) { return Key{static_cast<std::uint8_t>(c), 0}; }
+
+class TerminalInput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_GE(pty.tty, 0) << "no pseudo-terminal";
+    ASSERT_EQ(tcgetattr(pty.tty, &found), 0);
+  }
+  Pty pty;
+  Sink out;
+  termios found{};
+};
+
+std::string modesOf(int fd) {
+  termios t{};
+  tcgetattr(fd, &t);
+  return std::string(reinterpret_cast<const char*>(&t), sizeof t);
+}
+
+TEST_F(TerminalInput, QuitKeyBehindOtherKeysIsSeenAtTheNextBreakPoint) {
+  Terminal term(TerminalOptions{pty.tty, out.fd, ColourMode::Ansi16});
+  Keyboard& kb = term.keyboard();
+  pty.type("a");
+  EXPECT_EQ(kb.nextKey(Wait::ForKey), plain('a'));
+  // Typed while the program is busy with that key: the next break point
+  // sees the quit key, while the key before it is still queued.
+  pty.type("b\x1c" "c");
+  EXPECT_EQ(kb.nextKey(Wait::None), plain('b'));
+  EXPECT_TRUE(kb.breakRequested());
+  kb.clearBreak();
+  // Typed later, while "c" still waits: seen at a break point all the same,
+  // without a key wait in between.
+  pty.type("\x1c");
+  EXPECT_TRUE(kb.breakRequested());
+  kb.clearBreak();
+  EXPECT_EQ(kb.nextKey(Wait::None), plain('c')) << "the keys around it keep their order";
+  EXPECT_FALSE(kb.breakRequested());
+  // Ctrl+C is a key; the quit key is no key.
+  pty.type("\x03");
+  EXPECT_EQ(kb.nextKey(Wait::ForKey), plain('\x03'));
+}
+
+TEST_F(TerminalInput, ForKeyOrBreakReturnsOnTheQuitKeyAndForKeyDoesNot) {
+  Terminal term(TerminalOptions{pty.tty, out.fd, ColourMode::Ansi16});
+  Keyboard& kb = term.keyboard();
+  pty.type("\x1c");
+  EXPECT_EQ(kb.nextKey(Wait::ForKeyOrBreak), std::nullopt);
+  EXPECT_TRUE(kb.breakRequested());
+  pty.type("z");
+  EXPECT_EQ(kb.nextKey(Wait::ForKey), plain('z')) << "a pause goes on until a key";
+}
+
+TEST_F(TerminalInput, EscSplitByABusyProgramIsStillOneKey) {
+  Terminal term(TerminalOptions{pty.tty, out.fd, ColourMode::Ansi16});
+  Keyboard& kb = term.keyboard();
+  pty.type("\x1b");
+  EXPECT_EQ(kb.nextKey(Wait::None), std::nullopt);  // the Esc is read, its sequence open
+  // The rest arrived within the delay, but the program only looks again
+  // after it: bytes already waiting belong to the sequence.
+  pty.type("[A");
+  std::this_thread::sleep_for(KeyDecoder::kEscDelay + std::chrono::milliseconds(20));
+  EXPECT_EQ(kb.nextKey(Wait::None), (Key{0, 72}));
+  // A lone Esc with nothing behind it is delivered by the blocking wait.
+  pty.type("\x1b");
+  EXPECT_EQ(kb.nextKey(Wait::ForKey), (Key{27, 1}));
+}
+
+TEST_F(TerminalInput, TerminalModesAreRawWhileRunningAndRestoredExactly) {
+  const std::string before = modesOf(pty.tty);
+  {
+    Terminal term(TerminalOptions{pty.tty, out.fd, ColourMode::Ansi16});
+    termios raw{};
+    ASSERT_EQ(tcgetattr(pty.tty, &raw), 0);
+    EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(raw.c_iflag & (IXON | ICRNL), 0u);
+    term.restore();
+    EXPECT_EQ(modesOf(pty.tty), before);
+  }
+  EXPECT_EQ(modesOf(pty.tty), before);
+}
+
+TEST_F(TerminalInput, HangUpEndsTheInput) {
+  Terminal term(TerminalOptions{pty.tty, out.fd, ColourMode::Ansi16});
+  Keyboard& kb = term.keyboard();
+  pty.type("q");
+  EXPECT_EQ(kb.nextKey(Wait::ForKey), plain('q'));
+  EXPECT_FALSE(kb.inputEnded());
+  close(pty.user);  // the terminal is gone: reads fail with EIO
+  pty.user = -1;
+  EXPECT_EQ(kb.nextKey(Wait::ForKey), std::nullopt);
+  EXPECT_TRUE(kb.inputEnded());
+}
+
+TEST(TerminalPipeInput, InputThatIsNoTerminalIsReadAsItIsToItsEnd) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  Sink out;
+  {
+    Terminal term(TerminalOptions{fds[0], out.fd, ColourMode::Ansi16});
+    Keyboard& kb = term.keyboard();
+    const std::string_view bytes = "1\x1c\r\x1b[B";
+    ASSERT_EQ(write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(fds[1]);
+    EXPECT_EQ(kb.nextKey(Wait::ForKey), plain('1'));
+    EXPECT_EQ(kb.nextKey(Wait::ForKey), (Key{28, 0})) << "no terminal, no quit key";
+    EXPECT_FALSE(kb.breakRequested());
+    EXPECT_EQ(kb.nextKey(Wait::ForKey), (Key{13, 28}));
+    EXPECT_EQ(kb.nextKey(Wait::ForKey), (Key{0, 80}));
+    EXPECT_EQ(kb.nextKey(Wait::ForKey), std::nullopt);
+    EXPECT_TRUE(kb.inputEnded());
+  }
+  close(fds[0]);
+}
+
+// Far more keys than the type-ahead holds: none is lost, none reordered.
+TEST(TerminalPipeInput, AFloodOfKeysArrivesWholeAndInOrder) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  Sink out;
+  std::string typed;
+  for (int i = 0; i < 40000; ++i) typed += static_cast<char>('a' + i % 26);
+  {
+    Terminal term(TerminalOptions{fds[0], out.fd, ColourMode::Ansi16});
+    Keyboard& kb = term.keyboard();
+    ASSERT_EQ(write(fds[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    close(fds[1]);
+    std::string got;
+    while (auto k = kb.nextKey(Wait::ForKey)) got += static_cast<char>(k->code);
+    EXPECT_EQ(got.size(), typed.size());
+    EXPECT_TRUE(got == typed) << "keys lost or out of order";
+  }
+  close(fds[0]);
+}
+
+}  // namespace
+}  // namespace kap::term
