@@ -9,7 +9,8 @@ build:
 	cmake --build --preset dev
 
 # Every test: unit and end-to-end tests, then the unit tests again under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz targets
+# (libFuzzer, clang), each for a bounded time (about a minute in all).
 test:
 	cmake --preset dev
 	cmake --build --preset dev
@@ -17,11 +18,15 @@ test:
 	cmake --preset asan
 	cmake --build --preset asan
 	ctest --preset asan
+	cmake --preset fuzz
+	cmake --build --preset fuzz
+	ctest --preset fuzz
 
 bench:
 	cmake --preset bench
 	cmake --build --preset bench
 	./build/bench/bench/kap_bench
+	python3 bench/pty_measure.py build/bench
 
 clean:
 	rm -rf build

@@ -1,6 +1,7 @@
 #include "terminal/renderer.hpp"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -9,106 +10,192 @@
 namespace kap::term {
 namespace {
 
+using Look = Renderer::Look;
+using Pen = Renderer::Pen;
+using Position = Renderer::Position;
+
 constexpr std::string_view kCsi = "\x1b[";
 
-std::size_t index(int row, int col) { return static_cast<std::size_t>((row - 1) * kCols + (col - 1)); }
+// The UTF-8 form of every glyph, made once at compile time.
+struct Utf8Glyph {
+  char bytes[3] = {};
+  std::uint8_t size = 0;
+};
 
-std::string utf8(char32_t c) {
-  std::string s;
-  if (c < 0x80) {
-    s += static_cast<char>(c);
-  } else if (c < 0x800) {
-    s += static_cast<char>(0xC0 | (c >> 6));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    s += static_cast<char>(0xE0 | (c >> 12));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
+constexpr std::array<Utf8Glyph, 256> kGlyphUtf8 = [] {
+  std::array<Utf8Glyph, 256> t{};
+  for (std::size_t code = 0; code < 256; ++code) {
+    const char32_t c = kCp437Glyph[code];
+    Utf8Glyph& g = t[code];
+    if (c < 0x80) {
+      g.bytes[0] = static_cast<char>(c);
+      g.size = 1;
+    } else if (c < 0x800) {
+      g.bytes[0] = static_cast<char>(0xC0 | (c >> 6));
+      g.bytes[1] = static_cast<char>(0x80 | (c & 0x3F));
+      g.size = 2;
+    } else {
+      g.bytes[0] = static_cast<char>(0xE0 | (c >> 12));
+      g.bytes[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      g.bytes[2] = static_cast<char>(0x80 | (c & 0x3F));
+      g.size = 3;
+    }
   }
-  return s;
+  return t;
+}();
+
+bool isBlank(const Look& l) { return l.glyph == 32; }
+
+void appendGlyph(std::string& out, std::uint8_t code) {
+  const Utf8Glyph& g = kGlyphUtf8[code];
+  out.append(g.bytes, g.size);
 }
 
-const std::array<std::string, 256>& glyphTable() {
-  static const std::array<std::string, 256> table = [] {
-    std::array<std::string, 256> t;
-    for (std::size_t code = 0; code < 256; ++code) t[code] = utf8(kCp437Glyph[code]);
-    return t;
-  }();
-  return table;
+int digits(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
+
+void appendNumber(std::string& out, int n) {
+  char buf[12];
+  int len = 0;
+  do {
+    buf[len++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n > 0);
+  while (len > 0) out += buf[--len];
 }
 
 // ESC [ n letter, with n left out where it is 1 (the default).
-std::string csi(int n, char letter) {
-  std::string s(kCsi);
-  if (n != 1) s += std::to_string(n);
-  s += letter;
-  return s;
+int csiLength(int n) { return 3 + (n == 1 ? 0 : digits(n)); }
+void appendCsi(std::string& out, int n, char letter) {
+  out += kCsi;
+  if (n != 1) appendNumber(out, n);
+  out += letter;
 }
 
-// The shortest way along one row from a known column.
-std::string horizontalFrom(int from, int to) {
-  if (to == from) return {};
-  std::string best = csi(to, 'G');  // CHA
-  auto consider = [&best](std::string s) {
-    if (s.size() < best.size()) best = std::move(s);
+int cupLength(int row, int col) { return 3 + (row != 1 ? digits(row) : 0) + (col != 1 ? 1 + digits(col) : 0); }
+void appendCup(std::string& out, int row, int col) {
+  out += kCsi;
+  if (row != 1) appendNumber(out, row);
+  if (col != 1) {
+    out += ';';
+    appendNumber(out, col);
+  }
+  out += 'H';
+}
+
+// The ways of moving the cursor, as their parts: first to the row, then
+// along it.
+enum class Vertical : std::uint8_t { None, Down, Up, Lines, RowAbsolute, Cup };
+enum class Horizontal : std::uint8_t { None, Right, Left, Back, Return, ColAbsolute, Rewrite };
+
+struct Plan {
+  int cost = INT_MAX;
+  Vertical v = Vertical::Cup;
+  Horizontal h = Horizontal::None;
+};
+
+// A cell already shown that can be written again as it is with this pen.
+bool rewritable(const Look& l, const Pen& pen) {
+  if (!pen.known) return false;
+  if (isBlank(l)) return l.bg == pen.bg;
+  return l.fg == pen.fg && l.bg == pen.bg && l.blink == pen.blink;
+}
+
+// The bytes of writing the shown cells from..to-1 again, or INT_MAX.
+int rewriteCost(const Look* shownRow, int from, int to, const Pen& pen) {
+  constexpr int kMaxCells = 8;  // past this, any move is shorter
+  if (to - from > kMaxCells) return INT_MAX;
+  int cost = 0;
+  for (int c = from; c < to; ++c) {
+    const Look& l = shownRow[c - 1];
+    if (!rewritable(l, pen)) return INT_MAX;
+    cost += kGlyphUtf8[l.glyph].size;
+  }
+  return cost;
+}
+
+// The best way along one row to column `to`: from a known column, or from
+// an unknown one (colKnown false).
+void bestHorizontal(bool colKnown, int from, int to, int rewrite, int base, Vertical v, Plan& best) {
+  auto consider = [&](int cost, Horizontal h) {
+    if (base + cost < best.cost) best = Plan{base + cost, v, h};
   };
-  if (to > from) consider(csi(to - from, 'C'));
-  if (to < from) consider(to == from - 1 ? std::string("\b") : csi(from - to, 'D'));
-  consider("\r" + (to == 1 ? std::string() : csi(to - 1, 'C')));
-  return best;
+  if (colKnown && from == to) {
+    consider(0, Horizontal::None);
+    return;
+  }
+  consider(csiLength(to), Horizontal::ColAbsolute);
+  consider(1 + (to == 1 ? 0 : csiLength(to - 1)), Horizontal::Return);
+  if (!colKnown) return;
+  if (to > from) {
+    consider(csiLength(to - from), Horizontal::Right);
+    if (rewrite != INT_MAX) consider(rewrite, Horizontal::Rewrite);
+  } else if (to == from - 1) {
+    consider(1, Horizontal::Back);
+  } else {
+    consider(csiLength(from - to), Horizontal::Left);
+  }
 }
 
-// The same from an unknown column of the row.
-std::string horizontalAbsolute(int to) {
-  std::string viaReturn = "\r" + (to == 1 ? std::string() : csi(to - 1, 'C'));
-  std::string cha = csi(to, 'G');
-  return viaReturn.size() <= cha.size() ? viaReturn : cha;
-}
-
-std::string cup(int row, int col) {
-  std::string s(kCsi);
-  if (row != 1) s += std::to_string(row);
-  if (col != 1) s += ';' + std::to_string(col);
-  s += 'H';
-  return s;
-}
-
-// The shortest sequence that moves the cursor from `at` to (row, col).
-std::string bestMove(const Renderer::Position& at, int row, int col) {
-  if (at.row == row && at.colKnown && at.col == col) return {};
-  std::string best = cup(row, col);
-  auto consider = [&best](std::string s) {
-    if (s.size() < best.size()) best = std::move(s);
-  };
-  auto alongRow = [&](std::string vertical, bool colKnown, int fromCol) {
-    vertical += colKnown ? horizontalFrom(fromCol, col) : horizontalAbsolute(col);
-    consider(std::move(vertical));
-  };
+Plan planMove(const Position& at, int row, int col, const Look* shownRow, const Pen& pen) {
+  Plan best{cupLength(row, col), Vertical::Cup, Horizontal::None};
+  if (!at.known) return best;
   if (row == at.row) {
-    alongRow({}, at.colKnown, at.col);
+    const int rewrite = at.colKnown && at.col < col ? rewriteCost(shownRow, at.col, col, pen) : INT_MAX;
+    bestHorizontal(at.colKnown, at.col, col, rewrite, 0, Vertical::None, best);
     return best;
   }
-  if (row > at.row) {
-    const int n = row - at.row;
-    alongRow(csi(n, 'B'), at.colKnown, at.col);
-    if (n <= 3) {
-      std::string lines;
-      for (int i = 0; i < n; ++i) lines += "\r\n";  // never from the last row: row > at.row
-      alongRow(std::move(lines), true, 1);
-    }
-  } else {
-    alongRow(csi(at.row - row, 'A'), at.colKnown, at.col);
-  }
-  alongRow(csi(row, 'd'), at.colKnown, at.col);  // VPA
+  const int n = row > at.row ? row - at.row : at.row - row;
+  const Vertical relative = row > at.row ? Vertical::Down : Vertical::Up;
+  bestHorizontal(at.colKnown, at.col, col, INT_MAX, csiLength(n), relative, best);
+  bestHorizontal(at.colKnown, at.col, col, INT_MAX, csiLength(row), Vertical::RowAbsolute, best);
+  // CR LF never comes from the last row here (row > at.row), so it never scrolls.
+  if (row > at.row && n <= 3) bestHorizontal(true, 1, col, INT_MAX, 2 * n, Vertical::Lines, best);
   return best;
 }
 
-bool isBlank(const Renderer::Look& l) { return l.glyph == 32; }
+void appendMove(std::string& out, const Plan& p, const Position& at, int row, int col, const Look* shownRow) {
+  switch (p.v) {
+    case Vertical::Cup: appendCup(out, row, col); return;
+    case Vertical::None: break;
+    case Vertical::Down: appendCsi(out, row - at.row, 'B'); break;
+    case Vertical::Up: appendCsi(out, at.row - row, 'A'); break;
+    case Vertical::RowAbsolute: appendCsi(out, row, 'd'); break;
+    case Vertical::Lines:
+      for (int i = at.row; i < row; ++i) out += "\r\n";
+      break;
+  }
+  const int from = p.v == Vertical::Lines ? 1 : at.col;
+  switch (p.h) {
+    case Horizontal::None: break;
+    case Horizontal::Right: appendCsi(out, col - from, 'C'); break;
+    case Horizontal::Left: appendCsi(out, from - col, 'D'); break;
+    case Horizontal::Back: out += '\b'; break;
+    case Horizontal::ColAbsolute: appendCsi(out, col, 'G'); break;
+    case Horizontal::Return:
+      out += '\r';
+      if (col != 1) appendCsi(out, col - 1, 'C');
+      break;
+    case Horizontal::Rewrite:
+      for (int c = from; c < col; ++c) appendGlyph(out, shownRow[c - 1].glyph);
+      break;
+  }
+}
 
 std::size_t codePoints(std::string_view s) {
   return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) {
     return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
   }));
+}
+
+std::string rgbParams(int pcColour) {
+  const std::uint32_t rgb = kPalette[static_cast<std::size_t>(pcColour)];
+  std::string s = "2;";
+  s += std::to_string((rgb >> 16) & 0xFF);
+  s += ';';
+  s += std::to_string((rgb >> 8) & 0xFF);
+  s += ';';
+  s += std::to_string(rgb & 0xFF);
+  return s;
 }
 
 }  // namespace
@@ -120,16 +207,6 @@ ColourMode colourModeFor(const char* colorterm, const char* noColor) {
   }
   return ColourMode::Ansi16;
 }
-
-namespace {
-
-std::string rgbParams(int pcColour) {
-  const std::uint32_t rgb = kPalette[static_cast<std::size_t>(pcColour)];
-  return "2;" + std::to_string((rgb >> 16) & 0xFF) + ';' + std::to_string((rgb >> 8) & 0xFF) + ';' +
-         std::to_string(rgb & 0xFF);
-}
-
-}  // namespace
 
 std::string foregroundParams(int pcColour, ColourMode mode) {
   if (mode == ColourMode::TrueColor) return "38;" + rgbParams(pcColour);
@@ -143,58 +220,16 @@ std::string backgroundParams(int pcColour, ColourMode mode) {
   return std::to_string((pcColour >= 8 ? 100 : 40) + ansi);
 }
 
-std::string_view glyphBytes(std::uint8_t code) { return glyphTable()[code]; }
-
-namespace {
-
-// The SGR sequence that brings the pen to what a cell needs (a blank needs
-// only its background), or nothing. The shorter of a change of the differing
-// parts and a reset followed by what is needed.
-std::string penFor(Renderer::Pen& pen, const Renderer::Look& need, ColourMode mode) {
-  const bool blank = isBlank(need);
-  const bool fgDiffers = !blank && need.fg != pen.fg;
-  const bool bgDiffers = need.bg != pen.bg;
-  const bool blinkDiffers = !blank && need.blink != pen.blink;
-  if (!fgDiffers && !bgDiffers && !blinkDiffers) return {};
-
-  auto fgParams = [mode](int fg) { return fg == Renderer::kDefault ? std::string("39") : foregroundParams(fg, mode); };
-  auto bgParams = [mode](int bg) { return bg == Renderer::kDefault ? std::string("49") : backgroundParams(bg, mode); };
-  auto join = [](std::string& s, const std::string& p) {
-    if (!s.empty()) s += ';';
-    s += p;
-  };
-
-  std::string change;
-  if (blinkDiffers) join(change, need.blink ? "5" : "25");
-  if (fgDiffers) join(change, fgParams(need.fg));
-  if (bgDiffers) join(change, bgParams(need.bg));
-
-  std::string reset = "0";
-  if (!blank && need.fg != Renderer::kDefault) join(reset, fgParams(need.fg));
-  if (need.bg != Renderer::kDefault) join(reset, bgParams(need.bg));
-  if (!blank && need.blink) join(reset, "5");
-
-  if (reset.size() < change.size()) {
-    pen = Renderer::Pen{};
-    change = std::move(reset);
-  }
-  if (!blank) {
-    pen.fg = need.fg;
-    pen.blink = need.blink;
-  }
-  pen.bg = need.bg;
-  return std::string(kCsi) + change + 'm';
+std::string_view glyphBytes(std::uint8_t code) {
+  const Utf8Glyph& g = kGlyphUtf8[code];
+  return {g.bytes, g.size};
 }
 
-// A cell already shown that can be written again as it is with this pen.
-bool rewritable(const Renderer::Look& l, const Renderer::Pen& pen) {
-  if (isBlank(l)) return l.bg == pen.bg;
-  return l.fg == pen.fg && l.bg == pen.bg && l.blink == pen.blink;
+Renderer::Renderer(ColourMode mode, int termCols, int termRows) : mode_(mode), cols_(termCols), rows_(termRows) {
+  for (int c = 0; c < 16; ++c) fgParams_[static_cast<std::size_t>(c)] = foregroundParams(c, mode);
+  for (int c = 0; c < 8; ++c) bgParams_[static_cast<std::size_t>(c)] = backgroundParams(c, mode);
+  scratch_.reserve(8192);
 }
-
-}  // namespace
-
-Renderer::Renderer(ColourMode mode, int termCols, int termRows) : mode_(mode), cols_(termCols), rows_(termRows) {}
 
 void Renderer::resize(int termCols, int termRows) {
   cols_ = termCols;
@@ -202,85 +237,158 @@ void Renderer::resize(int termCols, int termRows) {
   invalidate();
 }
 
+void Renderer::invalidate() {
+  valid_ = false;
+  notice_ = false;
+  cursorShown_ = CursorShown::Unknown;
+}
+
 Renderer::Look Renderer::lookOf(const Cell& cell) const {
   Look l;
-  const bool blank = kCp437Glyph[cell.glyph] == U' ';
   l.bg = mode_ == ColourMode::None ? kDefault : static_cast<std::int8_t>(backgroundOf(cell.attr));
-  if (blank) return l;
+  if (kCp437Glyph[cell.glyph] == U' ') return l;  // 0, 32 and 255 are all blanks
   l.glyph = cell.glyph;
   l.fg = mode_ == ColourMode::None ? kDefault : static_cast<std::int8_t>(foregroundOf(cell.attr));
   l.blink = blinksOf(cell.attr);
   return l;
 }
 
-void Renderer::paintRow(int row, const Shown& target, Shown& shown, State& st, std::string& out) const {
-  auto dirty = [&](int col) { return target[index(row, col)] != shown[index(row, col)]; };
+// The SGR sequence that brings the pen to what a cell needs (a blank needs
+// only its background), or nothing: the shorter of a change of the parts
+// that differ and a reset followed by what is needed. An unknown pen takes
+// the reset.
+void Renderer::applyPen(Pen& pen, const Look& need, std::string& out) const {
+  const bool blank = isBlank(need);
+  const bool fgDiffers = !blank && need.fg != pen.fg;
+  const bool bgDiffers = need.bg != pen.bg;
+  const bool blinkDiffers = !blank && need.blink != pen.blink;
+  if (pen.known && !fgDiffers && !bgDiffers && !blinkDiffers) return;
+
+  auto fg = [this](int c) -> std::string_view {
+    if (c == kDefault) return "39";
+    return fgParams_[static_cast<std::size_t>(c)];
+  };
+  auto bg = [this](int c) -> std::string_view {
+    if (c == kDefault) return "49";
+    return bgParams_[static_cast<std::size_t>(c)];
+  };
+
+  // The parameters of each way, to be joined by ';'.
+  std::string_view change[3];
+  int nChange = 0;
+  if (blinkDiffers) change[nChange++] = need.blink ? "5" : "25";
+  if (fgDiffers) change[nChange++] = fg(need.fg);
+  if (bgDiffers) change[nChange++] = bg(need.bg);
+  std::string_view reset[4];
+  int nReset = 0;
+  reset[nReset++] = "0";
+  if (!blank && need.fg != kDefault) reset[nReset++] = fg(need.fg);
+  if (need.bg != kDefault) reset[nReset++] = bg(need.bg);
+  if (!blank && need.blink) reset[nReset++] = "5";
+
+  auto length = [](const std::string_view* parts, int n) {
+    std::size_t len = static_cast<std::size_t>(n - 1);
+    for (int i = 0; i < n; ++i) len += parts[i].size();
+    return len;
+  };
+  const bool useReset = !pen.known || length(reset, nReset) < length(change, nChange);
+  const std::string_view* parts = useReset ? reset : change;
+  const int n = useReset ? nReset : nChange;
+  out += kCsi;
+  for (int i = 0; i < n; ++i) {
+    if (i > 0) out += ';';
+    out += parts[i];
+  }
+  out += 'm';
+
+  if (useReset) pen = Pen{kDefault, kDefault, false, true};
+  if (!blank) {
+    pen.fg = need.fg;
+    pen.blink = need.blink;
+  }
+  pen.bg = need.bg;
+}
+
+void Renderer::advance(Position& at, int row, int col) const {
+  at.row = row;
+  at.known = true;
+  if (col < cols_) {
+    at.col = col + 1;
+    at.colKnown = true;
+  } else {
+    at.colKnown = false;  // the last column: the cursor may stay or sit past it
+  }
+}
+
+void Renderer::moveTo(State& st, int row, int col, const Look* shownRow, std::string& out) const {
+  if (st.at.known && st.at.row == row && st.at.colKnown && st.at.col == col) return;
+  const Plan plan = planMove(st.at, row, col, shownRow, st.pen);
+  appendMove(out, plan, st.at, row, col, shownRow);
+  st.at = Position{row, col, true, true};
+}
+
+void Renderer::paintRow(int row, const Look* target, Look* shown, State& st, std::string& out) const {
   auto nextDirty = [&](int from) {
     for (int col = from; col <= kCols; ++col) {
-      if (dirty(col)) return col;
+      if (!(target[col - 1] == shown[col - 1])) return col;
     }
     return 0;
   };
-  auto advance = [&st](int col) {
-    if (col < kCols) {
-      st.at.col = col + 1;
-    } else {
-      st.at.colKnown = false;
-    }
-  };
 
   for (int col = nextDirty(1); col != 0;) {
-    // Get there: move, or write the unchanged cells in between once more
-    // when that is shorter and the pen fits them.
-    std::string move = bestMove(st.at, row, col);
-    if (!move.empty() && st.at.row == row && st.at.colKnown && st.at.col < col && col - st.at.col <= 8) {
-      std::string again;
-      bool ok = true;
-      for (int c = st.at.col; c < col && ok; ++c) {
-        ok = rewritable(shown[index(row, c)], st.pen);
-        again += glyphBytes(shown[index(row, c)].glyph);
-      }
-      if (ok && again.size() < move.size()) move = std::move(again);
-    }
-    out += move;
-    st.at = Position{row, col, true};
-
-    const Look& want = target[index(row, col)];
+    moveTo(st, row, col, shown, out);
+    const Look want = target[col - 1];
     if (!isBlank(want)) {
-      out += penFor(st.pen, want, mode_);
-      out += glyphBytes(want.glyph);
-      shown[index(row, col)] = want;
-      advance(col);
+      // A run of changed glyphs: written one after another.
+      applyPen(st.pen, want, out);
+      Look colours = want;
+      for (;;) {
+        appendGlyph(out, target[col - 1].glyph);
+        shown[col - 1] = target[col - 1];
+        if (col == kCols) break;
+        const Look& following = target[col];
+        if (isBlank(following) || following == shown[col]) break;
+        ++col;
+        if (!(following.fg == colours.fg && following.bg == colours.bg && following.blink == colours.blink)) {
+          applyPen(st.pen, following, out);
+          colours = following;
+        }
+      }
+      advance(st.at, row, col);
       col = nextDirty(col + 1);
       continue;
     }
 
-    // A run of blanks of one background: spaces, or an erase.
+    // A run of blanks of one background: spaces, or an erase, whichever
+    // costs less together with the move to the next change.
     int end = col;
-    while (end < kCols && target[index(row, end + 1)] == want) ++end;
+    while (end < kCols && target[end] == want) ++end;
     int lastDirty = col;
-    for (int c = col; c <= end; ++c) {
-      if (dirty(c)) lastDirty = c;
+    for (int c = col + 1; c <= end; ++c) {
+      if (!(target[c - 1] == shown[c - 1])) lastDirty = c;
     }
     const int next = lastDirty < kCols ? nextDirty(lastDirty + 1) : 0;
     const int count = lastDirty - col + 1;
-    const bool toLineEnd = end == kCols && (fullWidth() || want.bg == kDefault);
-    const std::string erase = toLineEnd ? std::string(kCsi) + 'K' : csi(count, 'X');
+    // Erasing to the line end fills the terminal's row: only where that is
+    // the grid's row, or blank in the terminal's own colour anyway.
+    const bool toLineEnd = end == kCols && (cols_ == kCols || want.bg == kDefault);
 
-    Position afterSpaces{row, lastDirty + 1, lastDirty < kCols};
-    if (lastDirty == kCols) afterSpaces.col = kCols;
-    const std::size_t spacesCost =
-        static_cast<std::size_t>(count) + (next != 0 ? bestMove(afterSpaces, row, next).size() : 0);
-    const std::size_t eraseCost = erase.size() + (next != 0 ? bestMove(st.at, row, next).size() : 0);
-
-    out += penFor(st.pen, want, mode_);
+    applyPen(st.pen, want, out);
+    Position afterSpaces = st.at;
+    advance(afterSpaces, row, lastDirty);
+    auto moveCost = [&](const Position& from) { return next != 0 ? planMove(from, row, next, shown, st.pen).cost : 0; };
+    const int spacesCost = count + moveCost(afterSpaces);
+    const int eraseCost = (toLineEnd ? 3 : csiLength(count)) + moveCost(st.at);
     if (eraseCost < spacesCost) {
-      out += erase;
-      const int last = toLineEnd ? kCols : col + count - 1;
-      for (int c = col; c <= last; ++c) shown[index(row, c)] = want;
+      if (toLineEnd) {
+        out += "\x1b[K";
+      } else {
+        appendCsi(out, count, 'X');
+      }
+      std::fill(shown + col - 1, shown + (toLineEnd ? kCols : lastDirty), want);
     } else {
       out.append(static_cast<std::size_t>(count), ' ');
-      for (int c = col; c <= lastDirty; ++c) shown[index(row, c)] = want;
+      std::fill(shown + col - 1, shown + lastDirty, want);
       st.at = afterSpaces;
     }
     col = next;
@@ -288,23 +396,44 @@ void Renderer::paintRow(int row, const Shown& target, Shown& shown, State& st, s
 }
 
 void Renderer::paintDiff(const Shown& target, Shown& shown, State& st, std::string& out) const {
-  for (int row = 1; row <= kRows; ++row) paintRow(row, target, shown, st, out);
+  for (int row = 1; row <= kRows; ++row) {
+    const std::size_t first = static_cast<std::size_t>((row - 1) * kCols);
+    if (std::equal(target.begin() + static_cast<std::ptrdiff_t>(first),
+                   target.begin() + static_cast<std::ptrdiff_t>(first + kCols),
+                   shown.begin() + static_cast<std::ptrdiff_t>(first))) {
+      continue;
+    }
+    paintRow(row, target.data() + first, shown.data() + first, st, out);
+  }
+}
+
+void Renderer::hideCursor(std::string& out) {
+  if (cursorShown_ != CursorShown::No) out += "\x1b[?25l";
+  cursorShown_ = CursorShown::No;
 }
 
 void Renderer::showNotice(std::string& out) {
   out += "\x1b[0m\x1b[H\x1b[2J";
   // Word by word into lines that fit the window; the window may be tiny.
+  // A no-break space joins two words into one.
+  constexpr std::string_view kNoBreak = "\u00A0";
   std::vector<std::string> lines(1);
   std::string_view rest = kTooSmallNotice;
   const auto width = static_cast<std::size_t>(std::max(cols_, 1));
   while (!rest.empty()) {
     const std::size_t space = rest.find(' ');
-    std::string_view word = rest.substr(0, space);
+    const std::string_view source = rest.substr(0, space);
     rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
-    std::string& line = lines.back();
-    if (!line.empty() && codePoints(line) + 1 + codePoints(word) > width) {
-      lines.emplace_back();
+    std::string word;
+    for (std::size_t i = 0; i < source.size(); ++i) {
+      if (source.substr(i).starts_with(kNoBreak)) {
+        word += ' ';
+        i += kNoBreak.size() - 1;
+      } else {
+        word += source[i];
+      }
     }
+    if (!lines.back().empty() && codePoints(lines.back()) + 1 + codePoints(word) > width) lines.emplace_back();
     if (!lines.back().empty()) lines.back() += ' ';
     lines.back() += word;
   }
@@ -315,11 +444,11 @@ void Renderer::showNotice(std::string& out) {
       do line.pop_back(); while (!line.empty() && (static_cast<unsigned char>(line.back()) & 0xC0) == 0x80);
       if (!line.empty() && (static_cast<unsigned char>(line.back()) & 0xC0) == 0xC0) line.pop_back();
     }
-    out += cup(static_cast<int>(i) + 1, 1);
+    appendCup(out, static_cast<int>(i) + 1, 1);
     out += line;
   }
   state_ = State{};
-  state_.at = Position{static_cast<int>(shownLines), 1, false};
+  state_.pen = Pen{kDefault, kDefault, false, true};
   notice_ = true;
   valid_ = false;
 }
@@ -329,92 +458,95 @@ void Renderer::render(const Grid& grid, const Cursor& cursor, std::string& out) 
     out += '\a';
     bell_ = false;
   }
-  const bool repaint = !valid_;
-  if (repaint || (cursorShown_ && !cursor.visible)) {
-    out += "\x1b[?25l";  // hidden before anything is drawn
-    cursorShown_ = false;
-  }
   if (!fits()) {
-    if (!notice_) showNotice(out);
+    if (!notice_) {
+      hideCursor(out);
+      showNotice(out);
+    }
     return;
   }
+  // Hidden before anything is drawn on a repaint, and whenever the
+  // console hides it.
+  if (!valid_ || !cursor.visible) hideCursor(out);
 
-  Shown target;
   std::array<int, 8> blankBackgrounds{};
   bool defaultBlanks = false;
-  for (int row = 1; row <= kRows; ++row) {
-    for (int col = 1; col <= kCols; ++col) {
-      const Look l = lookOf(grid[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(col - 1)]);
-      target[index(row, col)] = l;
-      if (isBlank(l)) {
-        if (l.bg == kDefault) {
-          defaultBlanks = true;
-        } else {
-          ++blankBackgrounds[static_cast<std::size_t>(l.bg)];
-        }
+  std::size_t glyphBytes = 0;  // of every glyph that is not a blank
+  for (int row = 0; row < kRows; ++row) {
+    for (int col = 0; col < kCols; ++col) {
+      const Look l = lookOf(grid[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)]);
+      target_[static_cast<std::size_t>(row * kCols + col)] = l;
+      if (!isBlank(l)) {
+        glyphBytes += kGlyphUtf8[l.glyph].size;
+      } else if (l.bg == kDefault) {
+        defaultBlanks = true;
+      } else {
+        ++blankBackgrounds[static_cast<std::size_t>(l.bg)];
       }
     }
   }
-
-  if (repaint) {
-    // Everything the terminal showed goes, inside the grid and around it.
-    out += "\x1b[0m\x1b[H\x1b[2J";
-    state_ = State{};
-    shown_.fill(Look{});
-    valid_ = true;
-    notice_ = false;
-  }
-
-  // Either paint the differences, or erase the whole screen in the most
-  // common background first and paint on that; whichever is shorter.
-  std::string diff;
-  State diffState = state_;
-  Shown diffShown = shown_;
-  paintDiff(target, diffShown, diffState, diff);
-
+  // The background to erase the whole screen in: the most common one of
+  // the blanks, where the terminal is just the grid; otherwise the
+  // terminal's own, since everything outside the grid stays blank.
   const auto common = static_cast<std::int8_t>(
       std::max_element(blankBackgrounds.begin(), blankBackgrounds.end()) - blankBackgrounds.begin());
-  const std::int8_t eraseBg = defaultBlanks ? kDefault : common;
-  const bool mayEraseAll = (cols_ == kCols && rows_ == kRows) || eraseBg == kDefault;
-  if (mayEraseAll && diff.size() > 256) {
-    std::string fresh;
-    State freshState = state_;
-    Look blank;
-    blank.bg = eraseBg;
-    fresh += penFor(freshState.pen, blank, mode_);
-    fresh += "\x1b[2J";
-    Shown freshShown;
-    freshShown.fill(blank);
-    paintDiff(target, freshShown, freshState, fresh);
-    if (fresh.size() < diff.size()) {
-      diff = std::move(fresh);
-      diffState = freshState;
-      diffShown = freshShown;
+  const bool exact = cols_ == kCols && rows_ == kRows;
+  const std::int8_t eraseBg = defaultBlanks || !exact ? kDefault : common;
+  Look erased;
+  erased.bg = eraseBg;
+
+  if (!valid_) {
+    // Whatever the terminal showed goes, inside the grid and around it.
+    state_ = State{};
+    applyPen(state_.pen, erased, out);
+    out += "\x1b[2J";
+    shown_.fill(erased);
+    valid_ = true;
+    notice_ = false;
+    paintDiff(target_, shown_, state_, out);
+  } else {
+    // Either paint the differences, or erase the whole screen first and
+    // paint on that; whichever is shorter.
+    const std::size_t start = out.size();
+    State diffState = state_;
+    paintDiff(target_, shown_, diffState, out);
+    const std::size_t diffSize = out.size() - start;
+    // Painting on an erased screen writes at least every glyph: only worth
+    // trying when the differences cost more than that.
+    if (diffSize > glyphBytes + 4) {
+      scratch_.clear();
+      State freshState = state_;
+      applyPen(freshState.pen, erased, scratch_);
+      scratch_ += "\x1b[2J";
+      scratchShown_.fill(erased);
+      paintDiff(target_, scratchShown_, freshState, scratch_);
+      if (scratch_.size() < diffSize) {
+        out.resize(start);
+        out += scratch_;
+        diffState = freshState;
+      }
     }
+    state_ = diffState;
+    shown_ = target_;
   }
-  out += diff;
-  state_ = diffState;
-  shown_ = diffShown;
 
   if (cursor.visible) {
-    out += bestMove(state_.at, cursor.row, cursor.col);
-    state_.at = Position{cursor.row, cursor.col, true};
-    if (!cursorShown_) {
+    moveTo(state_, cursor.row, cursor.col, shown_.data() + (cursor.row - 1) * kCols, out);
+    if (cursorShown_ != CursorShown::Yes) {
       out += "\x1b[?25h";
-      cursorShown_ = true;
+      cursorShown_ = CursorShown::Yes;
     }
   }
 }
 
 void Renderer::leave(const Cursor& cursor, std::string& out) {
   if (fits() && valid_) {
-    out += bestMove(state_.at, cursor.row, cursor.col);
-    state_.at = Position{cursor.row, cursor.col, true};
+    moveTo(state_, cursor.row, cursor.col, shown_.data() + (cursor.row - 1) * kCols, out);
   } else if (notice_) {
-    out += cup(rows_, 1);
+    appendCup(out, rows_, 1);
   }
   out += "\x1b[0m";
-  state_.pen = Pen{};
+  state_.pen = Pen{kDefault, kDefault, false, true};
 }
 
 }  // namespace kap::term

@@ -2,6 +2,10 @@
 // show them. Pure: it knows the terminal's vocabulary and what the terminal
 // shows right now, and nothing of the operating system.
 //
+// It relies on the modes the terminal layer sets while the program runs:
+// auto-wrap off (DECAWM, ESC[?7l), so that writing the last column never
+// moves the cursor to the next row or scrolls.
+//
 // Sequences it writes (ECMA-48 / xterm):
 //   CUP  ESC[r;cH   cursor position       CUU/CUD/CUF/CUB  ESC[nA/B/C/D
 //   CHA  ESC[cG     column absolute       VPA  ESC[rd      row absolute
@@ -13,8 +17,9 @@
 //                   39/49 default colours, 38;2;r;g;b and 48;2;r;g;b
 //   DECTCEM ESC[?25h / ESC[?25l   cursor shown / hidden
 //   BEL             the beep
-// Erasing fills cells with the current background, so the background is
-// always set before an erase.
+// Erasing fills cells with the current background (every terminal in use
+// today does: "back colour erase"), so the background is always set before
+// an erase.
 #pragma once
 
 #include <array>
@@ -47,7 +52,10 @@ std::string backgroundParams(int pcColour, ColourMode mode);
 std::string_view glyphBytes(std::uint8_t code);
 
 // Shown in place of the screen while the terminal is smaller than 80 x 25.
-inline constexpr std::string_view kTooSmallNotice = "Maak het venster minstens 80 \u00D7 25 tekens groot.";
+// The no-break spaces keep "80 × 25" on one line when the notice wraps;
+// they reach the terminal as plain spaces.
+inline constexpr std::string_view kTooSmallNotice =
+    "Maak het venster minstens 80\u00A0\u00D7\u00A025 tekens groot.";
 
 class Renderer {
  public:
@@ -57,10 +65,7 @@ class Renderer {
   // shows the notice while the terminal is too small).
   void resize(int termCols, int termRows);
   // The terminal shows something unknown (after a suspend): repaint all.
-  void invalidate() {
-    valid_ = false;
-    notice_ = false;
-  }
+  void invalidate();
   // A beep, sent with the next frame.
   void bell() { bell_ = true; }
 
@@ -92,18 +97,22 @@ class Renderer {
     friend constexpr bool operator==(const Look&, const Look&) = default;
   };
 
-  // The pen: the SGR state the terminal is in.
+  // The pen: the SGR state the terminal is in. Unknown after a repaint
+  // begins, when only a reset brings it into a known state.
   struct Pen {
     std::int8_t fg = kDefault;
     std::int8_t bg = kDefault;
     bool blink = false;
+    bool known = false;
   };
 
-  // Where the terminal's cursor is. The column is unknown after a glyph has
-  // been written into the last column (terminals differ there).
+  // Where the terminal's cursor is. Unknown at a repaint; the column alone
+  // is unknown after a glyph went into the terminal's last column
+  // (terminals differ there).
   struct Position {
     int row = 1;
     int col = 1;
+    bool known = false;
     bool colKnown = true;
   };
 
@@ -114,12 +123,16 @@ class Renderer {
     Pen pen;
     Position at;
   };
+  enum class CursorShown { Unknown, No, Yes };
 
   Look lookOf(const Cell& cell) const;
-  bool fullWidth() const { return cols_ == kCols; }
   void paintDiff(const Shown& target, Shown& shown, State& st, std::string& out) const;
-  void paintRow(int row, const Shown& target, Shown& shown, State& st, std::string& out) const;
+  void paintRow(int row, const Look* target, Look* shown, State& st, std::string& out) const;
+  void moveTo(State& st, int row, int col, const Look* shownRow, std::string& out) const;
+  void applyPen(Pen& pen, const Look& need, std::string& out) const;
+  void advance(Position& at, int row, int col) const;
   void showNotice(std::string& out);
+  void hideCursor(std::string& out);
 
   ColourMode mode_;
   int cols_;
@@ -127,9 +140,15 @@ class Renderer {
   bool valid_ = false;   // shown_ matches the terminal
   bool notice_ = false;  // the too-small notice is on the terminal
   bool bell_ = false;
-  bool cursorShown_ = false;
+  CursorShown cursorShown_ = CursorShown::Unknown;
   State state_;
   Shown shown_{};
+  std::array<std::string, 16> fgParams_;
+  std::array<std::string, 8> bgParams_;
+  // Reused from frame to frame, so that a frame allocates nothing.
+  Shown target_{};
+  Shown scratchShown_{};
+  std::string scratch_;
 };
 
 }  // namespace kap::term

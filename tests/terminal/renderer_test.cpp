@@ -82,6 +82,14 @@ Grid randomScreen(std::mt19937& rng, const Grid& from, int changes) {
   return g;
 }
 
+// A terminal in the modes the terminal layer sets while the program runs:
+// auto-wrap off.
+VtScreen programTerminal(int cols = kCols, int rows = kRows) {
+  VtScreen vt(cols, rows);
+  vt.feed("\x1b[?7l");
+  return vt;
+}
+
 struct TermSetup {
   ColourMode mode;
   int cols, rows;
@@ -94,10 +102,11 @@ class Replay : public ::testing::TestWithParam<TermSetup> {};
 TEST_P(Replay, EveryFrameIsShownExactly) {
   const TermSetup s = GetParam();
   Renderer r(s.mode, s.cols, s.rows);
-  VtScreen vt(s.cols, s.rows);
-  // Whatever was on the terminal before the first frame must go.
+  VtScreen vt = programTerminal(s.cols, s.rows);
+  // Whatever was on the terminal before the first frame must go, its
+  // colours and blink included.
+  vt.feed("\x1b[5;31;44m");
   for (int row = 1; row <= s.rows; ++row) vt.feed("\x1b[" + std::to_string(row) + "Hold contents of the terminal");
-  vt.feed("\x1b[?7l");
 
   std::mt19937 rng(1234);
   std::vector<Grid> frames = {bannerScreen(), menuScreen(), allCodesScreen(), blankGrid(0x0A), bannerScreen()};
@@ -135,7 +144,7 @@ TEST(Renderer, UnchangedFrameWritesNothing) {
 
 TEST(Renderer, SmallChangeWritesOnlyThatChange) {
   Renderer r(ColourMode::TrueColor);
-  VtScreen vt(80, 25);
+  VtScreen vt = programTerminal();
   Grid g = menuScreen();
   vt.feed(r.render(g, Cursor{}));
 
@@ -185,7 +194,7 @@ TEST(Renderer, NoCellIsWrittenAsAControlCharacter) {
       EXPECT_TRUE(b >= 0x20 || c == '\r' || c == '\n' || c == '\b') << "byte " << int{b};
       EXPECT_NE(b, 0x7F);
     }
-    VtScreen vt(80, 25);
+    VtScreen vt = programTerminal();
     vt.feed(bytes);
     EXPECT_TRUE(vt.errors.empty());
     int nonBlank = 0;
@@ -225,7 +234,7 @@ TEST(Renderer, ColourModeFromTheEnvironment) {
 
 TEST(Renderer, NoColourModeSendsBlinkButNoColour) {
   Renderer r(ColourMode::None);
-  VtScreen vt(80, 25);
+  VtScreen vt = programTerminal();
   vt.feed(r.render(bannerScreen(), Cursor{}));
   EXPECT_EQ(compareWithGrid(vt, bannerScreen(), ColourMode::None), "");
   EXPECT_TRUE(vt.at(17, 5).blink);
@@ -239,7 +248,7 @@ TEST(Renderer, NoColourModeSendsBlinkButNoColour) {
 
 TEST(Renderer, EveryCellGetsExplicitColoursBlackIncluded) {
   Renderer r(ColourMode::Ansi16);
-  VtScreen vt(80, 25);
+  VtScreen vt = programTerminal();
   vt.feed(r.render(blankGrid(0x07), Cursor{}));
   for (int row = 1; row <= kRows; ++row) {
     for (int col = 1; col <= kCols; ++col) ASSERT_EQ(vt.at(row, col).bg, (test::VtColour{test::VtColour::Ansi, 0}));
@@ -248,7 +257,7 @@ TEST(Renderer, EveryCellGetsExplicitColoursBlackIncluded) {
 
 TEST(Renderer, TooSmallShowsTheNoticeAndRepaintsWhenItFitsAgain) {
   Renderer r(ColourMode::Ansi16, 60, 20);
-  VtScreen small(60, 20);
+  VtScreen small = programTerminal(60, 20);
   small.feed(r.render(menuScreen(), Cursor{}));
   EXPECT_TRUE(small.errors.empty());
   std::string firstRow;
@@ -257,13 +266,13 @@ TEST(Renderer, TooSmallShowsTheNoticeAndRepaintsWhenItFitsAgain) {
   EXPECT_EQ(r.render(bannerScreen(), Cursor{}), "") << "the notice is not written again";
 
   r.resize(30, 10);  // the notice wraps in a narrow window
-  VtScreen narrow(30, 10);
+  VtScreen narrow = programTerminal(30, 10);
   narrow.feed(r.render(bannerScreen(), Cursor{}));
   EXPECT_TRUE(narrow.errors.empty());
   EXPECT_EQ(narrow.at(2, 1).ch, U'8');
 
   r.resize(80, 25);
-  VtScreen fits(80, 25);
+  VtScreen fits = programTerminal();
   fits.feed(r.render(bannerScreen(), Cursor{}));
   EXPECT_EQ(compareWithGrid(fits, bannerScreen(), ColourMode::Ansi16), "");
 }
@@ -272,7 +281,7 @@ TEST(Renderer, BellGoesWithTheNextFrameOnce) {
   Renderer r(ColourMode::Ansi16);
   r.render(menuScreen(), Cursor{});
   r.bell();
-  VtScreen vt(80, 25);
+  VtScreen vt = programTerminal();
   vt.feed(r.render(menuScreen(), Cursor{}));
   vt.feed(r.render(menuScreen(), Cursor{}));
   EXPECT_EQ(vt.bells, 1);
@@ -280,7 +289,7 @@ TEST(Renderer, BellGoesWithTheNextFrameOnce) {
 
 TEST(Renderer, LeavePutsTheCursorAtTheConsoleCursorAndResetsColours) {
   Renderer r(ColourMode::TrueColor);
-  VtScreen vt(80, 25);
+  VtScreen vt = programTerminal();
   vt.feed(r.render(bannerScreen(), Cursor{18, 1, false}));
   std::string out;
   r.leave(Cursor{18, 1, true}, out);

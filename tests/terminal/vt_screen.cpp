@@ -94,12 +94,18 @@ void VtScreen::feed(std::string_view bytes) {
     }
     if (b < 0x20 || b == 0x7F) {
       switch (b) {
-        case '\r': col = 1; break;
+        case '\r':
+          col = 1;
+          columnUncertain = false;
+          break;
         case '\n':
           if (row == rows_) errors.push_back("line feed on the last row scrolls");
           else ++row;
           break;
-        case '\b': col = std::max(1, col - 1); break;
+        case '\b':
+          if (columnUncertain) errors.push_back("backspace from an uncertain column");
+          col = std::max(1, col - 1);
+          break;
         case '\a': ++bells; break;
         default: errors.push_back("control byte " + hex(b) + " written"); break;
       }
@@ -126,10 +132,13 @@ void VtScreen::print(char32_t c) {
   target.bg = bg_;
   target.blink = blink_;
   ++printed;
+  if (columnUncertain) errors.push_back("wrote a character after the last column");
   if (col < cols_) {
     ++col;
   } else if (autowrap) {
     errors.push_back("wrote the last column with auto-wrap on");
+  } else {
+    columnUncertain = true;
   }
 }
 
@@ -156,6 +165,10 @@ void VtScreen::csi(std::string_view params, char final) {
   bool ok = true;
   const std::vector<int> ps = parseParams(params, ok);
   if (!ok) errors.push_back("bad parameters in CSI " + std::string(params) + final);
+  if (final == 'C' || final == 'D' || final == 'X' || final == 'K') {
+    if (columnUncertain) errors.push_back("CSI " + std::string(1, final) + " from an uncertain column");
+  }
+  if (final == 'H' || final == 'G') columnUncertain = false;
   auto clampRow = [this](int r) { return std::clamp(r, 1, rows_); };
   auto clampCol = [this](int c) { return std::clamp(c, 1, cols_); };
   switch (final) {

@@ -45,6 +45,11 @@ class VtScreen {
   int bells = 0;
   int printed = 0;  // characters written into cells
   int erases = 0;   // ECH, EL and ED sequences
+  // Set once a character went into the last column with auto-wrap off:
+  // terminals differ in where the cursor then stands (xterm keeps it on the
+  // last column, others put it past the end), so only an absolute column
+  // (CR, CHA, CUP) may follow.
+  bool columnUncertain = false;
 
  private:
   void print(char32_t c);

@@ -1,0 +1,75 @@
+// A walk through every screen of the program, driven in-process with a fixed
+// key script: the title, every menu, every calculation with typed numbers,
+// every colour-code table, the input-error screen, a menu redraw after an
+// unknown key, and the stop screen. Each frame the console hands to its
+// display is kept, so that the transitions can be replayed through the
+// renderer.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "console/display.hpp"
+#include "console/keyboard.hpp"
+#include "console/screen.hpp"
+
+namespace kap::bench {
+
+// A key press of the script, and what it is for (printed in the tables).
+struct ScriptKey {
+  std::string keys;  // typed one by one, each at a key wait
+  std::string what;
+};
+
+// The script of the walk, in order.
+const std::vector<ScriptKey>& walkScript();
+
+struct Frame {
+  Grid grid;
+  Cursor cursor;
+  std::string label;  // the script step whose key led to this frame
+};
+
+// Gives the next key of the script only at a blocking wait, the way a user
+// presses keys after seeing each screen; once the script is used up the
+// input ends.
+class WalkKeyboard final : public Keyboard {
+ public:
+  explicit WalkKeyboard(const std::vector<ScriptKey>& script);
+  std::optional<Key> nextKey(Wait wait) override;
+  bool inputEnded() const override { return ended_; }
+  bool breakRequested() const override { return false; }
+  void clearBreak() override {}
+  void discardTypeAhead() override {}
+  const std::string& label() const { return label_; }
+  bool usedUp() const { return keys_.empty(); }
+
+ private:
+  struct Press {
+    Key key;
+    const std::string* what;
+  };
+  std::deque<Press> keys_;
+  std::string label_ = "start";
+  bool ended_ = false;
+};
+
+class RecordingDisplay final : public Display {
+ public:
+  explicit RecordingDisplay(const WalkKeyboard& keys) : keys_(keys) {}
+  void present(const Grid& grid, const Cursor& cursor) override {
+    frames.push_back(Frame{grid, cursor, keys_.label()});
+  }
+  void beep() override {}
+  std::vector<Frame> frames;
+
+ private:
+  const WalkKeyboard& keys_;
+};
+
+// Runs the whole program over the script. Throws std::runtime_error when
+// the run does not end at the stop screen with the script used up.
+std::vector<Frame> walkFrames();
+
+}  // namespace kap::bench

@@ -1,0 +1,128 @@
+// Every frame of a walk through all the program's screens, rendered and
+// replayed on the terminal model, shows exactly the console's grid and
+// cursor; a frame that changes nothing writes nothing.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/console.hpp"
+#include "shell/menu_screen.hpp"
+#include "shell/shell.hpp"
+#include "terminal/renderer.hpp"
+#include "tests/support/scripted_keyboard.hpp"
+#include "tests/terminal/vt_screen.hpp"
+
+namespace kap::term {
+namespace {
+
+using test::ScriptedKeyboard;
+using test::VtScreen;
+
+// Renders each frame and replays it; remembers the first fault.
+class ReplayingDisplay final : public Display {
+ public:
+  ReplayingDisplay(ColourMode mode, int cols, int rows) : mode_(mode), renderer_(mode, cols, rows), vt_(cols, rows) {
+    vt_.feed("\x1b[?7l");  // as the terminal layer sets it
+    vt_.feed("\x1b[5;33;41m");  // and colours the shell left behind
+    for (int row = 1; row <= rows; ++row) vt_.feed("\x1b[" + std::to_string(row) + "Hwhat the shell showed");
+  }
+
+  void present(const Grid& grid, const Cursor& cursor) override {
+    const std::string bytes = renderer_.render(grid, cursor);
+    const std::string where = "frame " + std::to_string(frames_) + ": ";
+    if (frames_ > 0 && grid == last_ && cursor == lastCursor_ && !bytes.empty()) {
+      fault(where + "an unchanged frame wrote " + std::to_string(bytes.size()) + " bytes");
+    }
+    vt_.feed(bytes);
+    if (!vt_.errors.empty()) fault(where + vt_.errors.front());
+    if (const std::string diff = test::compareWithGrid(vt_, grid, mode_); !diff.empty()) fault(where + diff);
+    if (vt_.cursorVisible != cursor.visible) fault(where + "cursor visibility");
+    if (cursor.visible && (vt_.row != cursor.row || vt_.col != cursor.col)) {
+      fault(where + "cursor at " + std::to_string(vt_.row) + "," + std::to_string(vt_.col) + " instead of " +
+            std::to_string(cursor.row) + "," + std::to_string(cursor.col));
+    }
+    last_ = grid;
+    lastCursor_ = cursor;
+    ++frames_;
+  }
+  void beep() override { renderer_.bell(); }
+
+  std::string firstFault;
+
+ private:
+  void fault(const std::string& what) {
+    if (firstFault.empty()) firstFault = what;
+  }
+  ColourMode mode_;
+  Renderer renderer_;
+  VtScreen vt_;
+  Grid last_{};
+  Cursor lastCursor_{};
+  int frames_ = 0;
+};
+
+// Every menu and screen, each key pressed once the program waits for it.
+void walkEveryScreen(ScriptedKeyboard& k) {
+  auto lines = [&k](std::initializer_list<std::string_view> typed) {
+    for (std::string_view line : typed) k.typeAtWait(line).pressAtWait(Key{13, 28});
+  };
+  const Key backspace{8, 14};
+  k.typeAtWait("x");                 // title
+  k.typeAtWait("11x");               // resistor menu, colour-code table
+  k.typeAtWait("2").typeAtWait("47").pressAtWait(backspace).pressAtWait(backspace);
+  lines({"470", "12"});
+  k.typeAtWait("x3");
+  lines({"100", "220", "12"});
+  k.typeAtWait("x4");
+  lines({"12", "100", "220"});
+  k.typeAtWait("xq5");               // an unknown key redraws the menu unchanged
+  k.typeAtWait("21");                // capacitor menu, series
+  lines({"1E-6", "2.2E-6"});
+  k.typeAtWait("x2");
+  lines({"50", "1E-5"});
+  k.typeAtWait("x3");
+  lines({"1000", "1E-4"});
+  k.typeAtWait("x41x2x3x45");        // the three capacitor tables
+  k.typeAtWait("31");                // coil menu, air coil
+  lines({"10", "2", "100"});
+  k.typeAtWait("x2");
+  lines({"50", "0.1"});
+  k.typeAtWait("x3");
+  k.typeAtWait("12");                // power with R = 0: the input-error screen
+  lines({"0", "12"});
+  k.typeAtWait("x9");                // stop screen
+}
+
+struct TerminalKind {
+  ColourMode mode;
+  int cols, rows;
+};
+
+class ScreenWalk : public ::testing::TestWithParam<TerminalKind> {};
+
+TEST_P(ScreenWalk, EveryFrameShowsTheGrid) {
+  const TerminalKind s = GetParam();
+  keyString.clear();
+  ScriptedKeyboard keys;
+  walkEveryScreen(keys);
+  ReplayingDisplay display(s.mode, s.cols, s.rows);
+  bool ended = false;
+  {
+    Console console(display, keys);
+    try {
+      runProgram();
+    } catch (const RunEnded&) {
+      ended = true;
+    }
+  }
+  EXPECT_TRUE(ended) << "the walk ends at the stop screen";
+  EXPECT_EQ(keys.remaining(), 0u);
+  EXPECT_EQ(display.firstFault, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, ScreenWalk,
+                         ::testing::Values(TerminalKind{ColourMode::Ansi16, 80, 25}, TerminalKind{ColourMode::TrueColor, 80, 25},
+                                           TerminalKind{ColourMode::None, 80, 25}, TerminalKind{ColourMode::Ansi16, 100, 30}));
+
+}  // namespace
+}  // namespace kap::term
