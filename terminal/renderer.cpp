@@ -530,8 +530,10 @@ void Renderer::render(const Grid& grid, const Cursor& cursor, std::string& out) 
     shown_ = target_;
   }
 
+  // The terminal's cursor follows the console's, shown or not, so that it
+  // stands where the console's does whenever the terminal is looked at.
+  moveTo(state_, cursor.row, cursor.col, shown_.data() + (cursor.row - 1) * kCols, out);
   if (cursor.visible) {
-    moveTo(state_, cursor.row, cursor.col, shown_.data() + (cursor.row - 1) * kCols, out);
     if (cursorShown_ != CursorShown::Yes) {
       out += "\x1b[?25h";
       cursorShown_ = CursorShown::Yes;

@@ -35,6 +35,7 @@ termios rawModes(termios t) {
   t.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);  // Enter stays CR, Ctrl+J stays LF
   t.c_iflag &= ~static_cast<tcflag_t>(ISTRIP);  // all eight bits: UTF-8
   t.c_iflag &= ~static_cast<tcflag_t>(BRKINT);  // a line break condition is no SIGINT
+  t.c_oflag &= ~static_cast<tcflag_t>(OPOST);  // bytes go out as written: the renderer sends CR LF itself
   t.c_cc[VMIN] = 1;   // a read returns as soon as one byte is there
   t.c_cc[VTIME] = 0;
   return t;

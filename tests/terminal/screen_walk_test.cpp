@@ -37,7 +37,7 @@ class ReplayingDisplay final : public Display {
     if (!vt_.errors.empty()) fault(where + vt_.errors.front());
     if (const std::string diff = test::compareWithGrid(vt_, grid, mode_); !diff.empty()) fault(where + diff);
     if (vt_.cursorVisible != cursor.visible) fault(where + "cursor visibility");
-    if (cursor.visible && (vt_.row != cursor.row || vt_.col != cursor.col)) {
+    if (vt_.row != cursor.row || vt_.col != cursor.col) {  // shown or hidden
       fault(where + "cursor at " + std::to_string(vt_.row) + "," + std::to_string(vt_.col) + " instead of " +
             std::to_string(cursor.row) + "," + std::to_string(cursor.col));
     }
