@@ -556,8 +556,8 @@ class Screen:
         """"" when the screen equals the fixture; else the differing cells,
         one line each. Glyphs everywhere; the background everywhere; the
         foreground and blink only where there is a glyph (a blank shows only
-        its background); the cursor's visibility, and its place when it is
-        visible (a hidden cursor is not seen anywhere)."""
+        its background); the cursor's visibility and its place (the terminal's
+        cursor follows the console's even while it is hidden)."""
         expected, ecursor = read_fixture(name)
         lines = []
         differing = 0
@@ -577,7 +577,7 @@ class Screen:
             lines.append("... %d more cells differ" % (differing - limit))
         er, ec, ev = ecursor
         r, c, v = self.cursor
-        if ev != v or (ev and (er, ec) != (r, c)):
+        if ev != v or (er, ec) != (r, c):
             lines.append("expected cursor %d %d %s, got %d %d %s" % (
                 er, ec, "visible" if ev else "hidden", r, c, "visible" if v else "hidden"))
         return "\n".join(lines)
