@@ -261,8 +261,22 @@ struct Terminal::Impl {
     const ssize_t n = read(inFd, buf, sizeof buf);
     const auto now = Clock::now();
     if (n > 0) {
-      for (ssize_t i = 0; i < n; ++i) decoder.feed(buf[i], now);
-      if (decoder.takeBreak()) signals::breakRequest() = true;
+      const std::size_t before = decoder.queued();
+      for (ssize_t i = 0; i < n; ++i) {
+        decoder.feed(buf[i], now);
+        if (!decoder.takeBreak()) continue;
+        // Keys that came in the same read as the quit key were typed before
+        // it; a program that keeps up would have taken them already. So the
+        // break request waits until they (and any key queued before them)
+        // have been taken: "12" and the quit key arriving together leave
+        // "12" typed on the screen. A quit key that arrives on its own is
+        // recorded at once, whatever is still queued.
+        if (decoder.queued() == before) {
+          signals::breakRequest() = true;
+        } else if (keysBeforeBreak == 0) {
+          keysBeforeBreak = decoder.queued();
+        }
+      }
       if (decoder.takeSuspend()) suspendKey = true;
     } else if (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
       endOfInput();  // the input is closed, or the terminal is gone (EIO)
@@ -277,7 +291,7 @@ struct Terminal::Impl {
   std::optional<Key> nextKey(Wait wait) {
     for (;;) {
       actOnSignals();
-      if (auto key = decoder.take()) return key;
+      if (auto key = takeKey()) return key;
       if (ended) return std::nullopt;
       if (wait == Wait::ForKeyOrBreak && signals::breakRequest()) return std::nullopt;
       if (pump()) decoder.expire(Clock::now());
@@ -285,7 +299,7 @@ struct Terminal::Impl {
       if (wait == Wait::ForKeyOrBreak && signals::breakRequest()) continue;
       if (wait == Wait::None) {
         actOnSignals();
-        return decoder.take();
+        return takeKey();
       }
 
       // Block in the kernel until a byte or a signal comes, or the one
@@ -302,8 +316,16 @@ struct Terminal::Impl {
     }
   }
 
+  std::optional<Key> takeKey() {
+    auto key = decoder.take();
+    if (key && keysBeforeBreak > 0 && --keysBeforeBreak == 0) signals::breakRequest() = true;
+    return key;
+  }
+
   void discardTypeAhead() {
     decoder.clear();
+    if (keysBeforeBreak > 0) signals::breakRequest() = true;  // nothing is left to wait for
+    keysBeforeBreak = 0;
     if (inIsTty) tcflush(inFd, TCIFLUSH);
   }
 
@@ -315,6 +337,7 @@ struct Terminal::Impl {
   Renderer renderer;
   KeyDecoder decoder;
   bool suspendKey = false;  // the suspend key was typed
+  std::size_t keysBeforeBreak = 0;  // queued keys to be taken before a quit key counts
   bool ended = false;
   bool finished = false;  // restored for good
   bool presented = false;

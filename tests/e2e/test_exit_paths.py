@@ -78,6 +78,15 @@ def break_while_typing(c, t, w, label):
     typed_line_left(c, t, label)
 
 
+def break_behind_typed_digits(c, t, w, label):
+    # The digits and the quit key in one burst: the digits were typed first.
+    to_number_prompt(t, w)
+    t.send("3", "4", "C-\\")
+    w.wait_result()
+    s = t.screen()
+    c.equal(s.rows[6].rstrip(), (PROMPT + "1234").rstrip(), label + ": typed line")
+
+
 def sigint_while_typing(c, t, w, label):
     to_number_prompt(t, w)
     os.kill(w.pid(), signal.SIGINT)
@@ -121,6 +130,7 @@ CASES = [
     ("break in the title pause", break_in_title_pause, None, 0, (17, 1)),
     ("break in a menu's wait", break_in_menu_wait, None, 0, (15, 1)),
     ("break while a number is typed", break_while_typing, None, 0, (7, 41)),
+    ("break in one burst behind typed digits", break_behind_typed_digits, None, 0, (7, 43)),
     ("SIGINT while a number is typed", sigint_while_typing, None, 0, (7, 41)),
     ("SIGQUIT in a menu's wait", sigquit_in_menu_wait, None, 0, (15, 1)),
     ("SIGTERM", sigterm_in_menu_wait, None, -signal.SIGTERM, (15, 1)),

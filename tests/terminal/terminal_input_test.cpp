@@ -91,6 +91,26 @@ TEST_F(TerminalInput, QuitKeyBehindOtherKeysIsSeenAtTheNextBreakPoint) {
   EXPECT_EQ(kb.nextKey(Wait::ForKey), plain('\x03'));
 }
 
+TEST_F(TerminalInput, KeysThatArriveTogetherWithTheQuitKeyAreTakenBeforeIt) {
+  Terminal term(TerminalOptions{pty.tty, out.fd, ColourMode::Ansi16});
+  Keyboard& kb = term.keyboard();
+  // "12" and the quit key in one burst, as a fast typist or a slow link
+  // delivers them while a number is typed: the digits come first.
+  pty.type("12\x1c" "3");
+  EXPECT_EQ(kb.nextKey(Wait::ForKeyOrBreak), plain('1'));
+  EXPECT_FALSE(kb.breakRequested());
+  EXPECT_EQ(kb.nextKey(Wait::ForKeyOrBreak), plain('2'));
+  EXPECT_TRUE(kb.breakRequested());
+  kb.clearBreak();
+  EXPECT_EQ(kb.nextKey(Wait::None), plain('3')) << "the key after it stays queued";
+  // Dropping the type-ahead leaves nothing for a waiting break to wait for.
+  pty.type("45\x1c");
+  EXPECT_EQ(kb.nextKey(Wait::None), plain('4'));
+  EXPECT_FALSE(kb.breakRequested());
+  kb.discardTypeAhead();
+  EXPECT_TRUE(kb.breakRequested());
+}
+
 TEST_F(TerminalInput, ForKeyOrBreakReturnsOnTheQuitKeyAndForKeyDoesNot) {
   Terminal term(TerminalOptions{pty.tty, out.fd, ColourMode::Ansi16});
   Keyboard& kb = term.keyboard();
