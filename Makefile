@@ -22,6 +22,12 @@ test:
 	cmake --build --preset fuzz
 	ctest --preset fuzz
 
+# The fuzz targets alone, each for its bounded time.
+fuzz:
+	cmake --preset fuzz
+	cmake --build --preset fuzz
+	ctest --preset fuzz
+
 bench:
 	cmake --preset bench
 	cmake --build --preset bench
