@@ -16,6 +16,9 @@
 
 namespace kap::test {
 
+// The UTF-8 bytes of one character (the glyphs of code page 437 are all in
+// the basic plane).
+std::string utf8(char32_t c);
 std::string glyphUtf8(std::uint8_t code);
 std::string dumpScreen(const Grid& grid, const Cursor& cursor);
 

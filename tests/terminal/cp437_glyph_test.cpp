@@ -8,6 +8,7 @@
 
 #include "console/cp437.hpp"
 #include "terminal/renderer.hpp"
+#include "tests/support/screen_dump.hpp"
 
 namespace kap {
 namespace {
@@ -46,21 +47,6 @@ std::vector<char32_t> codePoints(std::string_view utf8) {
   return out;
 }
 
-std::string utf8Of(char32_t c) {
-  std::string s;
-  if (c < 0x80) {
-    s += static_cast<char>(c);
-  } else if (c < 0x800) {
-    s += static_cast<char>(0xC0 | (c >> 6));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    s += static_cast<char>(0xE0 | (c >> 12));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return s;
-}
-
 std::vector<char32_t> expectedGlyphs() {
   std::vector<char32_t> want(256, U'?');
   want[0] = U' ';
@@ -84,9 +70,9 @@ TEST(Cp437Glyph, EveryCodeShowsItsPcGlyph) {
   const auto want = expectedGlyphs();
   for (unsigned code = 0; code < 256; ++code) {
     EXPECT_EQ(static_cast<std::uint32_t>(kCp437Glyph[code]), static_cast<std::uint32_t>(want[code]))
-        << "code " << code << ": expected " << utf8Of(want[code]) << " got " << utf8Of(kCp437Glyph[code]);
+        << "code " << code << ": expected " << test::utf8(want[code]) << " got " << test::utf8(kCp437Glyph[code]);
     // And the bytes that reach the terminal are that glyph's UTF-8.
-    EXPECT_EQ(term::glyphBytes(static_cast<std::uint8_t>(code)), utf8Of(want[code])) << "code " << code;
+    EXPECT_EQ(term::glyphBytes(static_cast<std::uint8_t>(code)), test::utf8(want[code])) << "code " << code;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "console/cp437.hpp"
+#include "tests/support/screen_dump.hpp"
 
 namespace kap::test {
 namespace {
@@ -47,21 +48,6 @@ std::string describe(const VtColour& c) {
     }
   }
   return "?";
-}
-
-std::string utf8(char32_t c) {
-  std::string s;
-  if (c < 0x80) {
-    s += static_cast<char>(c);
-  } else if (c < 0x800) {
-    s += static_cast<char>(0xC0 | (c >> 6));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    s += static_cast<char>(0xE0 | (c >> 12));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return s;
 }
 
 }  // namespace
