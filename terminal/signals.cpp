@@ -88,7 +88,7 @@ struct Handled {
   bool keepIgnored;  // left alone when the process was started with it ignored
 };
 
-constexpr std::array<Handled, 15> kHandled = {{
+constexpr std::array<Handled, 25> kHandled = {{
     {SIGINT, onBreak, false},
     {SIGQUIT, onBreak, false},
     {SIGWINCH, onResize, false},
@@ -96,6 +96,18 @@ constexpr std::array<Handled, 15> kHandled = {{
     {SIGCONT, onContinue, false},
     {SIGTERM, onTerminate, false},
     {SIGHUP, onTerminate, true},
+    // Every other signal whose default ends the process: the terminal is
+    // restored first, then the signal takes its course.
+    {SIGUSR1, onTerminate, true},
+    {SIGUSR2, onTerminate, true},
+    {SIGALRM, onTerminate, true},
+    {SIGVTALRM, onTerminate, true},
+    {SIGPROF, onTerminate, true},
+    {SIGXCPU, onTerminate, true},
+    {SIGXFSZ, onTerminate, true},
+    {SIGIO, onTerminate, true},
+    {SIGPWR, onTerminate, true},
+    {SIGSTKFLT, onTerminate, true},
     {SIGSEGV, onFatal, false},
     {SIGBUS, onFatal, false},
     {SIGFPE, onFatal, false},
@@ -107,6 +119,8 @@ constexpr std::array<Handled, 15> kHandled = {{
 }};
 
 std::array<struct sigaction, kHandled.size()> g_old{};
+alignas(16) char g_altStack[64 * 1024];
+stack_t g_oldAltStack{};
 bool g_installed = false;
 bool g_stopIgnored = false;  // started with SIGTSTP ignored: no job control wanted
 
@@ -123,6 +137,10 @@ void install() {
     g_wakeRead = fds[0];
     g_wakeWrite = fds[1];
   }
+  stack_t alt{};
+  alt.ss_sp = g_altStack;
+  alt.ss_size = sizeof g_altStack;
+  sigaltstack(&alt, &g_oldAltStack);
   for (std::size_t i = 0; i < kHandled.size(); ++i) {
     sigaction(kHandled[i].signal, nullptr, &g_old[i]);
     if (kHandled[i].keepIgnored && g_old[i].sa_handler == SIG_IGN) {
@@ -133,7 +151,9 @@ void install() {
     sa.sa_handler = kHandled[i].handler != nullptr ? kHandled[i].handler : SIG_IGN;
     sigfillset(&sa.sa_mask);
     // No SA_RESTART: a signal ends a blocking poll or write so the loop sees it.
-    sa.sa_flags = kHandled[i].handler == onFatal ? static_cast<int>(SA_RESETHAND) : 0;
+    // The fatal ones run on their own stack, so that a stack overflow
+    // still restores the terminal.
+    sa.sa_flags = kHandled[i].handler == onFatal ? static_cast<int>(SA_RESETHAND | SA_ONSTACK) : 0;
     sigaction(kHandled[i].signal, &sa, nullptr);
   }
   g_oldTerminate = std::set_terminate(onTerminateCall);
@@ -143,6 +163,7 @@ void install() {
 void uninstall() {
   if (!g_installed) return;
   for (std::size_t i = 0; i < kHandled.size(); ++i) sigaction(kHandled[i].signal, &g_old[i], nullptr);
+  sigaltstack(&g_oldAltStack, nullptr);
   std::set_terminate(g_oldTerminate);
   if (g_wakeRead >= 0) close(g_wakeRead);
   if (g_wakeWrite >= 0) close(g_wakeWrite);
@@ -163,6 +184,7 @@ bool takeResize() { return g_resize.exchange(false); }
 bool takeSuspend() { return g_suspend.exchange(false); }
 bool takeContinue() { return g_continue.exchange(false); }
 int takeTerminate() { return g_terminate.exchange(0); }
+bool terminatePending() { return g_terminate.load() != 0; }
 std::atomic<bool>& modesActive() { return g_modesActive; }
 
 bool maySuspend() {

@@ -28,7 +28,9 @@ std::atomic<bool>& breakRequest();
 bool takeResize();    // SIGWINCH
 bool takeSuspend();   // SIGTSTP sent to the process
 bool takeContinue();  // SIGCONT
-int takeTerminate();  // SIGTERM or SIGHUP: the signal number, or 0
+int takeTerminate();  // SIGTERM, SIGHUP or another ending signal: its number, or 0
+// Whether a terminating signal waits to be acted on, without clearing it.
+bool terminatePending();
 
 // Whether a suspend can work: the process was not started with SIGTSTP
 // ignored, and its process group is not orphaned, so that a shell is there

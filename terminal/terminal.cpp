@@ -172,6 +172,7 @@ struct Terminal::Impl {
     frame.clear();
     renderer.render(grid, cursor, frame);
     writeAll(frame);
+    actOnTerminate();
   }
 
   void repaint() {
@@ -179,6 +180,7 @@ struct Terminal::Impl {
     frame.clear();
     renderer.render(lastGrid, lastCursor, frame);
     writeAll(frame);
+    actOnTerminate();
   }
 
   // One write per frame; the loop only covers partial writes and signals.
@@ -188,7 +190,13 @@ struct Terminal::Impl {
       if (n > 0) {
         bytes.remove_prefix(static_cast<std::size_t>(n));
       } else if (n < 0 && errno == EINTR) {
-        continue;
+        // A terminal that reads nothing (frozen, or a stalled link) must
+        // not keep SIGTERM from ending the program: the frame is dropped,
+        // and the restore that follows fits into the emptied queue.
+        if (signals::terminatePending()) {
+          if (isatty(outFd) == 1) tcflush(outFd, TCOFLUSH);
+          return;
+        }
       } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
         pollfd p{outFd, POLLOUT, 0};  // someone else made the output non-blocking
         poll(&p, 1, -1);
@@ -199,11 +207,17 @@ struct Terminal::Impl {
   }
 
   // What the signal handlers recorded, carried out here and never in them.
-  void actOnSignals() {
+  // SIGTERM, SIGHUP and the like: the terminal as it was found, then the
+  // end the signal calls for.
+  void actOnTerminate() {
     if (const int sig = signals::takeTerminate()) {
       leave();
       signals::dieBy(sig);
     }
+  }
+
+  void actOnSignals() {
+    actOnTerminate();
     if (signals::takeSuspend() || std::exchange(suspendKey, false)) suspend();
     if (signals::takeContinue() && signals::modesActive()) {
       // Continued after a stop that was not ours: the shell may have reset the modes.

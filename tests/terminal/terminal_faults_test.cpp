@@ -1,0 +1,150 @@
+// The terminal handed back when the process ends badly: a program holding
+// the real terminal on a pseudo-terminal, ended by a signal from outside
+// while its output is stalled, by a signal nobody expects, or by a stack
+// overflow. Each time the modes must be exactly as found and the restoring
+// bytes (colours reset, cursor shown, auto-wrap on) must follow the last
+// frame.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "terminal/terminal.hpp"
+
+namespace kap::term {
+namespace {
+
+struct Pty {
+  int user = -1;
+  int tty = -1;
+  Pty() {
+    user = posix_openpt(O_RDWR | O_NOCTTY);
+    if (user < 0 || grantpt(user) != 0 || unlockpt(user) != 0) return;
+    tty = open(ptsname(user), O_RDWR | O_NOCTTY);
+  }
+  ~Pty() {
+    if (tty >= 0) close(tty);
+    if (user >= 0) close(user);
+  }
+  // What the program side has written, one read's worth (empty once
+  // nothing has come for a while).
+  std::string readSome() const {
+    char buf[4096];
+    pollfd p{user, POLLIN, 0};
+    if (poll(&p, 1, 20) <= 0) return {};
+    const ssize_t n = read(user, buf, sizeof buf);
+    return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+  }
+};
+
+std::string modesOf(int fd) {
+  termios t{};
+  tcgetattr(fd, &t);
+  return std::string(reinterpret_cast<const char*>(&t), sizeof t);
+}
+
+// Frames that differ everywhere, so that every one writes a full screen.
+[[noreturn]] void drawForever(Terminal& term) {
+  Grid grid{};
+  for (std::uint8_t round = 0;; ++round) {
+    for (auto& row : grid)
+      for (auto& cell : row) cell = Cell{static_cast<std::uint8_t>('A' + round % 26), static_cast<std::uint8_t>(1 + round % 15)};
+    term.display().present(grid, Cursor{1, 1, false});
+  }
+}
+
+// Deeper and deeper, until the stack is gone (the limit is never reached).
+volatile int g_limit = 1 << 30;
+int recurse(int n) {
+  volatile char frame[512];
+  frame[0] = static_cast<char>(n);
+  if (n >= g_limit) return 0;
+  return recurse(n + 1) + frame[0];
+}
+
+enum class Ending { StalledOutputThenTerm, UnexpectedSignal, StackOverflow };
+
+struct FaultCase {
+  const char* name;
+  Ending ending;
+  int signal;  // that ends the process
+};
+
+class TerminalFaults : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(TerminalFaults, LeaveTheTerminalAsFound) {
+  const FaultCase& c = GetParam();
+#if defined(__SANITIZE_ADDRESS__)
+  if (c.ending == Ending::StackOverflow) GTEST_SKIP() << "AddressSanitizer owns stack overflows";
+#endif
+  Pty pty;
+  ASSERT_GE(pty.tty, 0) << "no pseudo-terminal";
+  const std::string found = modesOf(pty.tty);
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Terminal term(TerminalOptions{pty.tty, pty.tty, ColourMode::Ansi16});
+    if (c.ending == Ending::StackOverflow) {
+      Grid grid{};
+      term.display().present(grid, Cursor{1, 1, false});
+      recurse(0);
+    }
+    drawForever(term);
+  }
+
+  if (c.ending == Ending::StalledOutputThenTerm) {
+    // Nobody reads the terminal: the program blocks in its write.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(child, c.signal);
+  } else if (c.ending == Ending::UnexpectedSignal) {
+    std::string seen;
+    while (seen.size() < 10000) seen += pty.readSome();  // it is drawing
+    kill(child, c.signal);
+  }
+
+  // It ends, and the restoring bytes can be read behind its last frame.
+  std::string out;
+  int status = 0;
+  bool ended = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!ended && std::chrono::steady_clock::now() < deadline) {
+    out += pty.readSome();
+    ended = waitpid(child, &status, WNOHANG) == child;
+  }
+  if (!ended) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    FAIL() << c.name << ": the program did not end";
+  }
+  for (std::string more = pty.readSome(); !more.empty(); more = pty.readSome()) out += more;
+  ASSERT_TRUE(WIFSIGNALED(status)) << c.name << ": status " << status;
+  EXPECT_EQ(WTERMSIG(status), c.signal) << c.name;
+  EXPECT_EQ(modesOf(pty.tty), found) << c.name << ": terminal modes";
+  const std::size_t tail = out.size() > 64 ? out.size() - 64 : 0;
+  EXPECT_NE(out.find("\x1b[?7h", tail), std::string::npos) << c.name << ": auto-wrap on at the end";
+  EXPECT_NE(out.find("\x1b[?25h", tail), std::string::npos) << c.name << ": cursor shown at the end";
+  EXPECT_NE(out.find("\x1b[0m", tail), std::string::npos) << c.name << ": colours reset at the end";
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, TerminalFaults,
+                         ::testing::Values(FaultCase{"SIGTERM while the output is stalled", Ending::StalledOutputThenTerm, SIGTERM},
+                                           FaultCase{"SIGHUP while the output is stalled", Ending::StalledOutputThenTerm, SIGHUP},
+                                           FaultCase{"SIGUSR1", Ending::UnexpectedSignal, SIGUSR1},
+                                           FaultCase{"SIGALRM", Ending::UnexpectedSignal, SIGALRM},
+                                           FaultCase{"stack overflow", Ending::StackOverflow, SIGSEGV}),
+                         [](const ::testing::TestParamInfo<FaultCase>& param) {
+                           return std::string(param.param.ending == Ending::StackOverflow ? "StackOverflow" : "Signal") +
+                                  std::to_string(param.index);
+                         });
+
+}  // namespace
+}  // namespace kap::term
