@@ -18,38 +18,13 @@
 #include <thread>
 
 #include "terminal/terminal.hpp"
+#include "tests/terminal/pty.hpp"
 
 namespace kap::term {
 namespace {
 
-struct Pty {
-  int user = -1;
-  int tty = -1;
-  Pty() {
-    user = posix_openpt(O_RDWR | O_NOCTTY);
-    if (user < 0 || grantpt(user) != 0 || unlockpt(user) != 0) return;
-    tty = open(ptsname(user), O_RDWR | O_NOCTTY);
-  }
-  ~Pty() {
-    if (tty >= 0) close(tty);
-    if (user >= 0) close(user);
-  }
-  // What the program side has written, one read's worth (empty once
-  // nothing has come for a while).
-  std::string readSome() const {
-    char buf[4096];
-    pollfd p{user, POLLIN, 0};
-    if (poll(&p, 1, 20) <= 0) return {};
-    const ssize_t n = read(user, buf, sizeof buf);
-    return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
-  }
-};
-
-std::string modesOf(int fd) {
-  termios t{};
-  tcgetattr(fd, &t);
-  return std::string(reinterpret_cast<const char*>(&t), sizeof t);
-}
+using test::modesOf;
+using test::Pty;
 
 // Frames that differ everywhere, so that every one writes a full screen.
 [[noreturn]] void drawForever(Terminal& term) {

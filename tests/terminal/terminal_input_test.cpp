@@ -14,35 +14,13 @@
 #include <thread>
 
 #include "terminal/key_decoder.hpp"
+#include "tests/terminal/pty.hpp"
 
 namespace kap::term {
 namespace {
 
-// A pseudo-terminal pair: the program's side (tty) and the user's (user).
-struct Pty {
-  int user = -1;
-  int tty = -1;
-  Pty() {
-    user = posix_openpt(O_RDWR | O_NOCTTY);
-    if (user < 0 || grantpt(user) != 0 || unlockpt(user) != 0) return;
-    tty = open(ptsname(user), O_RDWR | O_NOCTTY);
-  }
-  ~Pty() {
-    if (tty >= 0) close(tty);
-    if (user >= 0) close(user);
-  }
-  // Types the bytes and waits until the program's side can read them all:
-  // a pseudo-terminal hands them over asynchronously.
-  void type(std::string_view bytes) const {
-    ASSERT_EQ(write(user, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    for (int tries = 0; tries < 1000; ++tries) {
-      int n = 0;
-      if (ioctl(tty, FIONREAD, &n) == 0 && n >= static_cast<int>(bytes.size())) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    FAIL() << "the typed bytes did not arrive";
-  }
-};
+using test::modesOf;
+using test::Pty;
 
 struct Sink {
   int fd = open("/dev/null", O_WRONLY);
@@ -61,12 +39,6 @@ class TerminalInput : public ::testing::Test {
   Sink out;
   termios found{};
 };
-
-std::string modesOf(int fd) {
-  termios t{};
-  tcgetattr(fd, &t);
-  return std::string(reinterpret_cast<const char*>(&t), sizeof t);
-}
 
 TEST_F(TerminalInput, QuitKeyBehindOtherKeysIsSeenAtTheNextBreakPoint) {
   Terminal term(TerminalOptions{pty.tty, out.fd, ColourMode::Ansi16});
