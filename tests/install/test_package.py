@@ -1,0 +1,119 @@
+"""The Debian package that CPack makes of the build tree: its name, its
+control fields, Depends against the libraries the binary really needs, the
+files with their owners and modes, the compressed manual page, and the
+packaged program started and ended with keys from a pipe.
+
+    python3 test_package.py CPACK BUILD_DIR VERSION MAN_PAGE COPYRIGHT
+"""
+
+import gzip
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+from checks import STOP, files_under, run_with_keys
+
+CPACK, BUILD, VERSION, PAGE, COPYRIGHT = sys.argv[1:6]
+
+
+def output(*cmd):
+    return subprocess.run(cmd, check=True, capture_output=True, text=True).stdout
+
+
+def owning_package(lib):
+    """The Debian package that ships a shared library, found by its path as
+    the dynamic linker resolved it (with or without the merged /usr)."""
+    real = os.path.realpath(lib)
+    candidates = [lib, real] + [p[len("/usr"):] for p in (lib, real) if p.startswith("/usr/")]
+    for path in candidates:
+        p = subprocess.run(["dpkg", "-S", path], capture_output=True, text=True)
+        if p.returncode == 0:
+            return p.stdout.split(":")[0].strip()
+    raise AssertionError("no package ships " + lib)
+
+
+class Package(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.mkdtemp(prefix="kap-deb-")
+        subprocess.run([CPACK, "-G", "DEB", "--config", os.path.join(BUILD, "CPackConfig.cmake"), "-B", cls.tmp],
+                       cwd=BUILD, check=True, stdout=subprocess.DEVNULL)
+        cls.arch = output("dpkg", "--print-architecture").strip()
+        cls.debs = sorted(f for f in os.listdir(cls.tmp) if f.endswith(".deb"))
+        cls.deb = os.path.join(cls.tmp, "kaptorina_%s_%s.deb" % (VERSION, cls.arch))
+        cls.root = os.path.join(cls.tmp, "root")
+        subprocess.run(["dpkg-deb", "-x", cls.deb, cls.root], check=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.tmp)
+
+    def field(self, name):
+        p = subprocess.run(["dpkg-deb", "--field", self.deb, name], capture_output=True, text=True, check=True)
+        return p.stdout.strip()
+
+    def test_name_and_control_fields(self):
+        self.assertEqual(self.debs, [os.path.basename(self.deb)])
+        info = output("dpkg-deb", "--info", self.deb)
+        for line in ("Package: kaptorina", "Version: " + VERSION, "Architecture: " + self.arch):
+            self.assertIn("\n " + line + "\n", info)
+        for name in ("Maintainer", "Section", "Priority", "Description", "Installed-Size"):
+            self.assertNotEqual(self.field(name), "", name)
+
+    def test_depends_names_every_library_the_binary_needs(self):
+        binary = os.path.join(self.root, "usr/bin/kaptorina")
+        needed = re.findall(r"\(NEEDED\)\s+Shared library: \[(.+?)\]", output("readelf", "-d", binary))
+        depends = self.field("Depends")
+        if not needed:
+            self.assertEqual(depends, "", "a static binary depends on nothing")
+            return
+        resolved = dict(re.findall(r"^\s*(\S+) => (/\S+)", output("ldd", binary), re.M))
+        libs = [resolved[name] for name in needed]
+        entries = [e.strip() for e in depends.split(",")]
+        for e in entries:  # computed by dpkg-shlibdeps: each with its lowest version
+            self.assertRegex(e, r"^[a-z0-9.+-]+ \(>= [^)]+\)$")
+        self.assertEqual({e.split()[0] for e in entries}, {owning_package(lib) for lib in libs})
+
+    def test_files_owners_and_modes(self):
+        listing = output("dpkg-deb", "--contents", self.deb).splitlines()
+        files = {}
+        for line in listing:
+            mode, owner, _size, _date, _time, path = line.split(None, 5)
+            self.assertEqual(owner, "root/root", path)
+            if mode.startswith("d"):
+                self.assertEqual(mode, "drwxr-xr-x", path)
+            else:
+                files[path] = mode
+        self.assertEqual(files, {
+            "./usr/bin/kaptorina": "-rwxr-xr-x",
+            "./usr/share/man/man1/kaptorina.1.gz": "-rw-r--r--",
+            "./usr/share/doc/kaptorina/copyright": "-rw-r--r--",
+        })
+
+    def test_manual_page_compressed_as_debian_keeps_it(self):
+        path = os.path.join(self.root, "usr/share/man/man1/kaptorina.1.gz")
+        with open(path, "rb") as f:
+            header = f.read(10)
+        self.assertEqual(header[3] & 0x08, 0, "no file name in the gzip header")
+        self.assertEqual(header[4:8], b"\0\0\0\0", "no time stamp in the gzip header")
+        self.assertEqual(header[8], 2, "compressed at the highest level")
+        with gzip.open(path) as page, open(PAGE, "rb") as built:
+            self.assertEqual(page.read(), built.read())
+        with open(os.path.join(self.root, "usr/share/doc/kaptorina/copyright"), "rb") as packaged, \
+                open(COPYRIGHT, "rb") as source:
+            self.assertEqual(packaged.read(), source.read())
+
+    def test_packaged_program_is_stripped_and_runs(self):
+        binary = os.path.join(self.root, "usr/bin/kaptorina")
+        self.assertNotIn(".symtab", output("readelf", "-S", binary))
+        status, out, err = run_with_keys(binary, "xy9")
+        self.assertEqual((status, err), (0, ""))
+        self.assertIn(STOP, out)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1], verbosity=2)
