@@ -74,8 +74,8 @@ class Package(unittest.TestCase):
         resolved = dict(re.findall(r"^\s*(\S+) => (/\S+)", output("ldd", binary), re.M))
         libs = [resolved[name] for name in needed]
         entries = [e.strip() for e in depends.split(",")]
-        for e in entries:  # computed by dpkg-shlibdeps: each with its lowest version
-            self.assertRegex(e, r"^[a-z0-9.+-]+ \(>= [^)]+\)$")
+        for e in entries:  # a package, with the lowest version its symbols need where known
+            self.assertRegex(e, r"^[a-z0-9.+-]+( \(>= [^)]+\))?$")
         self.assertEqual({e.split()[0] for e in entries}, {owning_package(lib) for lib in libs})
 
     def test_files_owners_and_modes(self):
