@@ -1,7 +1,7 @@
 """The Debian package that CPack makes of the build tree: its name, its
 control fields, Depends against the libraries the binary really needs, the
-files with their owners and modes, the compressed manual page, and the
-packaged program started and ended with keys from a pipe.
+files with their owners and modes, the compressed manual page and
+changelog, and the packaged program started and ended with keys from a pipe.
 
     python3 test_package.py CPACK BUILD_DIR VERSION MAN_PAGE COPYRIGHT
 """
@@ -92,17 +92,23 @@ class Package(unittest.TestCase):
             "./usr/bin/kaptorina": "-rwxr-xr-x",
             "./usr/share/man/man1/kaptorina.1.gz": "-rw-r--r--",
             "./usr/share/doc/kaptorina/copyright": "-rw-r--r--",
+            "./usr/share/doc/kaptorina/changelog.gz": "-rw-r--r--",
         })
 
-    def test_manual_page_compressed_as_debian_keeps_it(self):
-        path = os.path.join(self.root, "usr/share/man/man1/kaptorina.1.gz")
-        with open(path, "rb") as f:
-            header = f.read(10)
-        self.assertEqual(header[3] & 0x08, 0, "no file name in the gzip header")
-        self.assertEqual(header[4:8], b"\0\0\0\0", "no time stamp in the gzip header")
-        self.assertEqual(header[8], 2, "compressed at the highest level")
-        with gzip.open(path) as page, open(PAGE, "rb") as built:
+    def test_manual_page_and_changelog_compressed_as_debian_keeps_them(self):
+        for name in ("man/man1/kaptorina.1.gz", "doc/kaptorina/changelog.gz"):
+            with open(os.path.join(self.root, "usr/share", name), "rb") as f:
+                header = f.read(10)
+            self.assertEqual(header[3] & 0x08, 0, name + ": no file name in the gzip header")
+            self.assertEqual(header[4:8], b"\0\0\0\0", name + ": no time stamp in the gzip header")
+            self.assertEqual(header[8], 2, name + ": compressed at the highest level")
+        with gzip.open(os.path.join(self.root, "usr/share/man/man1/kaptorina.1.gz")) as page, \
+                open(PAGE, "rb") as built:
             self.assertEqual(page.read(), built.read())
+        with gzip.open(os.path.join(self.root, "usr/share/doc/kaptorina/changelog.gz"), "rt") as f:
+            changelog = f.read()
+        self.assertTrue(changelog.startswith("kaptorina (%s) unstable; urgency=medium\n" % VERSION), changelog)
+        self.assertRegex(changelog, r"\n -- .+ <.+>  \w{3}, \d{2} \w{3} \d{4} \d{2}:\d{2}:\d{2} \+0000\n$")
         with open(os.path.join(self.root, "usr/share/doc/kaptorina/copyright"), "rb") as packaged, \
                 open(COPYRIGHT, "rb") as source:
             self.assertEqual(packaged.read(), source.read())
