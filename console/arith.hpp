@@ -30,7 +30,9 @@ static_assert(std::numeric_limits<float>::is_iec559, "stored values are IEEE 754
 
 // 128-bit integer helpers. With a compiler that has a 128-bit integer type
 // the products and quotients use it; the portable forms serve everywhere
-// else and are tested against it where both exist.
+// else (and wherever KAP_WIDE_PORTABLE is defined, which the tests use to
+// run the whole arithmetic on them) and are tested against it where both
+// exist.
 namespace wide_detail {
 
 struct U128 {
@@ -77,7 +79,7 @@ constexpr QuotientRemainder dividePortable(std::uint64_t hi, std::uint64_t lo, s
   return QuotientRemainder{(q1 << 32) + q0, (partial << 32) + n0 - q0 * d};
 }
 
-#if defined(__SIZEOF_INT128__)
+#if defined(__SIZEOF_INT128__) && !defined(KAP_WIDE_PORTABLE)
 inline constexpr bool kNative128 = true;
 __extension__ typedef unsigned __int128 Native128;
 
