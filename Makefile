@@ -8,13 +8,17 @@ build:
 	cmake --preset dev
 	cmake --build --preset dev
 
-# Every test: unit and end-to-end tests, then the unit tests again under
+# Every test: unit and end-to-end tests, then all of them again in the
+# 64-bit ARM build under qemu-user, then the unit tests again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz targets
 # (libFuzzer, clang), each for a bounded time (about a minute in all).
 test:
 	cmake --preset dev
 	cmake --build --preset dev
 	ctest --preset dev
+	cmake --preset linux-aarch64
+	cmake --build --preset linux-aarch64
+	ctest --preset linux-aarch64
 	cmake --preset asan
 	cmake --build --preset asan
 	ctest --preset asan

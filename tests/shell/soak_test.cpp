@@ -45,18 +45,20 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 // Without the sanitizer, the heap in use is counted here, through every
 // operator new and delete of this test program. (The C library's own figure
 // is no use: blocks that free() keeps in its per-thread caches still count
-// as in use there, so it creeps up with every new block size.)
+// as in use there, so it creeps up with every new block size.) Kept out of
+// line, so that the compiler never pairs an inlined malloc with an inlined
+// free and takes them for a mismatched pair.
 namespace {
 std::size_t g_heapInUse = 0;
 }
-void* operator new(std::size_t size) {
+[[gnu::noinline]] void* operator new(std::size_t size) {
   void* p = std::malloc(size == 0 ? 1 : size);
   if (p == nullptr) throw std::bad_alloc();
   g_heapInUse += malloc_usable_size(p);
   return p;
 }
-void* operator new[](std::size_t size) { return ::operator new(size); }
-void operator delete(void* p) noexcept {
+[[gnu::noinline]] void* operator new[](std::size_t size) { return ::operator new(size); }
+[[gnu::noinline]] void operator delete(void* p) noexcept {
   if (p != nullptr) g_heapInUse -= malloc_usable_size(p);
   std::free(p);
 }
