@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -122,10 +123,33 @@ constexpr std::array<Handled, 25> kHandled = {{
 }};
 
 std::array<struct sigaction, kHandled.size()> g_old{};
+// The real-time signals, SIGRTMIN to SIGRTMAX: their default ends the
+// process, so they restore the terminal first like those above. Their
+// numbers are known only at run time.
+constexpr std::size_t kMaxRealTime = 64;
+std::array<struct sigaction, kMaxRealTime> g_oldRealTime{};
+int g_realTimeCount = 0;
 alignas(16) char g_altStack[64 * 1024];
 stack_t g_oldAltStack{};
 bool g_installed = false;
 bool g_stopIgnored = false;  // started with SIGTSTP ignored: no job control wanted
+
+// Installs one handler, remembering the old one in `old`.
+void installOne(const Handled& h, struct sigaction& old) {
+  sigaction(h.signal, nullptr, &old);
+  if (h.keepIgnored && old.sa_handler == SIG_IGN) {
+    if (h.signal == SIGTSTP) g_stopIgnored = true;
+    return;
+  }
+  struct sigaction sa {};
+  sa.sa_handler = h.handler != nullptr ? h.handler : SIG_IGN;
+  sigfillset(&sa.sa_mask);
+  // No SA_RESTART: a signal ends a blocking poll or write so the loop sees it.
+  // The fatal ones run on their own stack, so that a stack overflow
+  // still restores the terminal.
+  sa.sa_flags = h.handler == onFatal ? static_cast<int>(SA_RESETHAND | SA_ONSTACK) : 0;
+  sigaction(h.signal, &sa, nullptr);
+}
 
 }  // namespace
 
@@ -144,20 +168,10 @@ void install() {
   alt.ss_sp = g_altStack;
   alt.ss_size = sizeof g_altStack;
   sigaltstack(&alt, &g_oldAltStack);
-  for (std::size_t i = 0; i < kHandled.size(); ++i) {
-    sigaction(kHandled[i].signal, nullptr, &g_old[i]);
-    if (kHandled[i].keepIgnored && g_old[i].sa_handler == SIG_IGN) {
-      if (kHandled[i].signal == SIGTSTP) g_stopIgnored = true;
-      continue;
-    }
-    struct sigaction sa {};
-    sa.sa_handler = kHandled[i].handler != nullptr ? kHandled[i].handler : SIG_IGN;
-    sigfillset(&sa.sa_mask);
-    // No SA_RESTART: a signal ends a blocking poll or write so the loop sees it.
-    // The fatal ones run on their own stack, so that a stack overflow
-    // still restores the terminal.
-    sa.sa_flags = kHandled[i].handler == onFatal ? static_cast<int>(SA_RESETHAND | SA_ONSTACK) : 0;
-    sigaction(kHandled[i].signal, &sa, nullptr);
+  for (std::size_t i = 0; i < kHandled.size(); ++i) installOne(kHandled[i], g_old[i]);
+  g_realTimeCount = std::min(SIGRTMAX - SIGRTMIN + 1, static_cast<int>(kMaxRealTime));
+  for (int i = 0; i < g_realTimeCount; ++i) {
+    installOne(Handled{SIGRTMIN + i, onTerminate, true}, g_oldRealTime[static_cast<std::size_t>(i)]);
   }
   g_oldTerminate = std::set_terminate(onTerminateCall);
   g_installed = true;
@@ -166,6 +180,9 @@ void install() {
 void uninstall() {
   if (!g_installed) return;
   for (std::size_t i = 0; i < kHandled.size(); ++i) sigaction(kHandled[i].signal, &g_old[i], nullptr);
+  for (int i = 0; i < g_realTimeCount; ++i) {
+    sigaction(SIGRTMIN + i, &g_oldRealTime[static_cast<std::size_t>(i)], nullptr);
+  }
   sigaltstack(&g_oldAltStack, nullptr);
   std::set_terminate(g_oldTerminate);
   if (g_wakeRead >= 0) close(g_wakeRead);

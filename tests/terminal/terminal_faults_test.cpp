@@ -115,6 +115,8 @@ INSTANTIATE_TEST_SUITE_P(Endings, TerminalFaults,
                                            FaultCase{"SIGHUP while the output is stalled", Ending::StalledOutputThenTerm, SIGHUP},
                                            FaultCase{"SIGUSR1", Ending::UnexpectedSignal, SIGUSR1},
                                            FaultCase{"SIGALRM", Ending::UnexpectedSignal, SIGALRM},
+                                           FaultCase{"SIGRTMIN", Ending::UnexpectedSignal, SIGRTMIN},
+                                           FaultCase{"SIGRTMAX", Ending::UnexpectedSignal, SIGRTMAX},
                                            FaultCase{"stack overflow", Ending::StackOverflow, SIGSEGV}),
                          [](const ::testing::TestParamInfo<FaultCase>& param) {
                            return std::string(param.param.ending == Ending::StackOverflow ? "StackOverflow" : "Signal") +
