@@ -89,12 +89,15 @@ std::terminate_handler g_oldTerminate = nullptr;
 struct Handled {
   int signal;
   void (*handler)(int);
-  bool keepIgnored;  // left alone when the process was started with it ignored
+  // Left alone when the process was started with it ignored: SIGINT and
+  // SIGQUIT as a shell leaves them for a program started in the background
+  // (nohup, `&` without job control), SIGTSTP where no job control is wanted.
+  bool keepIgnored;
 };
 
 constexpr std::array<Handled, 25> kHandled = {{
-    {SIGINT, onBreak, false},
-    {SIGQUIT, onBreak, false},
+    {SIGINT, onBreak, true},
+    {SIGQUIT, onBreak, true},
     {SIGWINCH, onResize, false},
     {SIGTSTP, onSuspend, true},
     {SIGCONT, onContinue, false},
@@ -129,6 +132,7 @@ std::array<struct sigaction, kHandled.size()> g_old{};
 constexpr std::size_t kMaxRealTime = 64;
 std::array<struct sigaction, kMaxRealTime> g_oldRealTime{};
 int g_realTimeCount = 0;
+sigset_t g_oldMask{};
 alignas(16) char g_altStack[64 * 1024];
 stack_t g_oldAltStack{};
 bool g_installed = false;
@@ -173,6 +177,13 @@ void install() {
   for (int i = 0; i < g_realTimeCount; ++i) {
     installOne(Handled{SIGRTMIN + i, onTerminate, true}, g_oldRealTime[static_cast<std::size_t>(i)]);
   }
+  // A mask inherited from the launcher would hide the handled signals for
+  // good (SIGTERM never seen, no resize): they are unblocked for the run.
+  sigset_t handled;
+  sigemptyset(&handled);
+  for (const Handled& h : kHandled) sigaddset(&handled, h.signal);
+  for (int i = 0; i < g_realTimeCount; ++i) sigaddset(&handled, SIGRTMIN + i);
+  sigprocmask(SIG_UNBLOCK, &handled, &g_oldMask);
   g_oldTerminate = std::set_terminate(onTerminateCall);
   g_installed = true;
 }
@@ -183,6 +194,7 @@ void uninstall() {
   for (int i = 0; i < g_realTimeCount; ++i) {
     sigaction(SIGRTMIN + i, &g_oldRealTime[static_cast<std::size_t>(i)], nullptr);
   }
+  sigprocmask(SIG_SETMASK, &g_oldMask, nullptr);
   sigaltstack(&g_oldAltStack, nullptr);
   std::set_terminate(g_oldTerminate);
   if (g_wakeRead >= 0) close(g_wakeRead);

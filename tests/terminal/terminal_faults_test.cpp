@@ -45,7 +45,7 @@ int recurse(int n) {
   return recurse(n + 1) + frame[0];
 }
 
-enum class Ending { StalledOutputThenTerm, UnexpectedSignal, StackOverflow };
+enum class Ending { StalledOutputThenTerm, UnexpectedSignal, BlockedByTheLauncher, StackOverflow };
 
 struct FaultCase {
   const char* name;
@@ -67,6 +67,13 @@ TEST_P(TerminalFaults, LeaveTheTerminalAsFound) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    if (c.ending == Ending::BlockedByTheLauncher) {
+      // Started with the signal blocked, as a launcher may leave it.
+      sigset_t set;
+      sigemptyset(&set);
+      sigaddset(&set, c.signal);
+      sigprocmask(SIG_BLOCK, &set, nullptr);
+    }
     Terminal term(TerminalOptions{pty.tty, pty.tty, ColourMode::Ansi16});
     if (c.ending == Ending::StackOverflow) {
       Grid grid{};
@@ -80,7 +87,7 @@ TEST_P(TerminalFaults, LeaveTheTerminalAsFound) {
     // Nobody reads the terminal: the program blocks in its write.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     kill(child, c.signal);
-  } else if (c.ending == Ending::UnexpectedSignal) {
+  } else if (c.ending == Ending::UnexpectedSignal || c.ending == Ending::BlockedByTheLauncher) {
     std::string seen;
     while (seen.size() < 10000) seen += pty.readSome();  // it is drawing
     kill(child, c.signal);
@@ -117,6 +124,7 @@ INSTANTIATE_TEST_SUITE_P(Endings, TerminalFaults,
                                            FaultCase{"SIGALRM", Ending::UnexpectedSignal, SIGALRM},
                                            FaultCase{"SIGRTMIN", Ending::UnexpectedSignal, SIGRTMIN},
                                            FaultCase{"SIGRTMAX", Ending::UnexpectedSignal, SIGRTMAX},
+                                           FaultCase{"SIGTERM blocked at start", Ending::BlockedByTheLauncher, SIGTERM},
                                            FaultCase{"stack overflow", Ending::StackOverflow, SIGSEGV}),
                          [](const ::testing::TestParamInfo<FaultCase>& param) {
                            return std::string(param.param.ending == Ending::StackOverflow ? "StackOverflow" : "Signal") +
