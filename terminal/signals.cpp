@@ -211,6 +211,8 @@ void drainWake() {
   }
 }
 
+void wakeAgain() { wake(); }
+
 std::atomic<bool>& breakRequest() { return g_break; }
 bool takeResize() { return g_resize.exchange(false); }
 bool takeSuspend() { return g_suspend.exchange(false); }

@@ -45,7 +45,16 @@ int recurse(int n) {
   return recurse(n + 1) + frame[0];
 }
 
-enum class Ending { StalledOutputThenTerm, UnexpectedSignal, BlockedByTheLauncher, StackOverflow };
+enum class Ending {
+  StalledOutputThenTerm,  // nobody reads until the signal is sent
+  FrozenTerminal,         // nobody reads until the program has ended
+  FrozenNonBlocking,      // the same, with O_NONBLOCK set on the terminal by another program
+  UnexpectedSignal,
+  BlockedByTheLauncher,
+  StackOverflow
+};
+
+bool frozen(Ending e) { return e == Ending::FrozenTerminal || e == Ending::FrozenNonBlocking; }
 
 struct FaultCase {
   const char* name;
@@ -74,6 +83,7 @@ TEST_P(TerminalFaults, LeaveTheTerminalAsFound) {
       sigaddset(&set, c.signal);
       sigprocmask(SIG_BLOCK, &set, nullptr);
     }
+    if (c.ending == Ending::FrozenNonBlocking) fcntl(pty.tty, F_SETFL, fcntl(pty.tty, F_GETFL) | O_NONBLOCK);
     Terminal term(TerminalOptions{pty.tty, pty.tty, ColourMode::Ansi16});
     if (c.ending == Ending::StackOverflow) {
       Grid grid{};
@@ -83,7 +93,7 @@ TEST_P(TerminalFaults, LeaveTheTerminalAsFound) {
     drawForever(term);
   }
 
-  if (c.ending == Ending::StalledOutputThenTerm) {
+  if (c.ending == Ending::StalledOutputThenTerm || frozen(c.ending)) {
     // Nobody reads the terminal: the program blocks in its write.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     kill(child, c.signal);
@@ -93,13 +103,19 @@ TEST_P(TerminalFaults, LeaveTheTerminalAsFound) {
     kill(child, c.signal);
   }
 
-  // It ends, and the restoring bytes can be read behind its last frame.
+  // It ends, and the restoring bytes can be read behind its last frame. A
+  // frozen terminal reads nothing until then: the end must come by itself,
+  // within a second.
   std::string out;
   int status = 0;
   bool ended = false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(frozen(c.ending) ? 1 : 10);
   while (!ended && std::chrono::steady_clock::now() < deadline) {
-    out += pty.readSome();
+    if (frozen(c.ending)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } else {
+      out += pty.readSome();
+    }
     ended = waitpid(child, &status, WNOHANG) == child;
   }
   if (!ended) {
@@ -119,6 +135,9 @@ TEST_P(TerminalFaults, LeaveTheTerminalAsFound) {
 
 INSTANTIATE_TEST_SUITE_P(Endings, TerminalFaults,
                          ::testing::Values(FaultCase{"SIGTERM while the output is stalled", Ending::StalledOutputThenTerm, SIGTERM},
+                                           FaultCase{"SIGTERM, the terminal frozen", Ending::FrozenTerminal, SIGTERM},
+                                           FaultCase{"SIGHUP, the terminal frozen", Ending::FrozenTerminal, SIGHUP},
+                                           FaultCase{"SIGTERM, frozen and non-blocking", Ending::FrozenNonBlocking, SIGTERM},
                                            FaultCase{"SIGHUP while the output is stalled", Ending::StalledOutputThenTerm, SIGHUP},
                                            FaultCase{"SIGUSR1", Ending::UnexpectedSignal, SIGUSR1},
                                            FaultCase{"SIGALRM", Ending::UnexpectedSignal, SIGALRM},
