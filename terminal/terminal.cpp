@@ -9,6 +9,7 @@
 #include "terminal/input.hpp"
 #include "terminal/modes.hpp"
 #include "terminal/output.hpp"
+#include "terminal/output_failure.hpp"
 #include "terminal/raw_mode.hpp"
 #include "terminal/signals.hpp"
 
@@ -61,8 +62,11 @@ struct Terminal::Impl {
       : inFd(o.inFd),
         outFd(o.outFd),
         found(modesFound(o.inFd)),
-        output(o.outFd, o.inFd,
-               o.colours.value_or(colourModeFor(std::getenv("COLORTERM"), std::getenv("NO_COLOR")))),
+        output(o.outFd, o.inFd, o.colours.value_or(colourModeFor(std::getenv("COLORTERM"), std::getenv("NO_COLOR"))),
+               [this](int error) {
+                 leave(Leaving::ToEnd);
+                 endRunOnFailedOutput(error);
+               }),
         // Input that is no terminal has no signal keys: every byte is a key.
         input(o.inFd, found.has_value(), found ? KeyDecoder(signalKeysOf(*found)) : KeyDecoder(),
               [this] { actOnSignals(); }),

@@ -1,7 +1,8 @@
 """What the terminal does to the program, in a real terminal: a window made
 too small and large again, Ctrl+Z and fg under a job-control shell (and
 Ctrl+Z where there is none), a paste of a megabyte into a number prompt, and
-SIGTERM while a frozen terminal reads nothing (on a bare pseudo-terminal).
+SIGTERM while a frozen terminal reads nothing, and an output whose writes
+fail (these two on a bare pseudo-terminal).
 
     python3 test_terminal_faults.py /path/to/kaptorina
 """
@@ -243,6 +244,43 @@ def frozen_terminal(c, binary):
             os.close(slave)
 
 
+def failing_output(c, binary):
+    """Keys from a terminal, frames into an output whose every write fails:
+    the run ends with one line on standard error and a non-zero status,
+    the terminal modes as found."""
+    master, slave = os.openpty()
+    out_r, out_w = os.pipe()
+    os.close(out_r)  # writes fail with EPIPE
+    err_r, err_w = os.pipe()
+    try:
+        before = termios.tcgetattr(slave)
+        proc = subprocess.Popen([binary], stdin=slave, stdout=out_w, stderr=err_w, start_new_session=True)
+        os.close(err_w)
+        for key in b"x15151515":
+            if proc.poll() is not None:
+                break
+            os.write(master, bytes([key]))
+            time.sleep(0.1)
+        try:
+            status = proc.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+            c.check(False, "failing output: the run went on blind")
+            return
+        with os.fdopen(err_r, "rb") as f:
+            err_r = None
+            message = f.read().decode(errors="replace")
+        c.check(status > 0, "failing output: non-zero exit status, got %r" % status)
+        c.check(message.startswith("kaptorina: ") and message.count("\n") == 1 and message.endswith("\n"),
+                "failing output: one line on standard error, got %r" % message)
+        c.equal(termios.tcgetattr(slave), before, "failing output: terminal modes as found")
+    finally:
+        for fd in (master, slave, out_w, err_r):
+            if fd is not None:
+                os.close(fd)
+
+
 def main():
     binary = os.path.abspath(sys.argv[1])
     c = Checks()
@@ -252,6 +290,7 @@ def main():
     huge_paste(c, binary)
     terminal_strings_at_a_prompt(c, binary)
     frozen_terminal(c, binary)
+    failing_output(c, binary)
     c.finish()
 
 
