@@ -97,15 +97,7 @@ std::optional<Key> WalkKeyboard::nextKey(Wait wait) {
 std::vector<Frame> walkFrames() {
   WalkKeyboard keys(walkScript());
   RecordingDisplay display(keys);
-  bool ended = false;
-  {
-    Console console(display, keys);
-    try {
-      runProgram();
-    } catch (const RunEnded&) {
-      ended = true;
-    }
-  }
+  const bool ended = runToEnd(display, keys);
   if (!ended || !keys.usedUp() || keys.inputEnded()) {
     throw std::runtime_error("the walk did not end at the stop screen with its script used up");
   }

@@ -77,6 +77,8 @@ class RecoveryLog final : public Display {
   RecoveryLog() : errorScreen_(readFixture("shell_input_error.txt")), mainMenu_(readFixture("shell_main_menu.txt")) {}
 
   void present(const Grid& grid, const Cursor& cursor) override {
+    lastGrid = grid;
+    lastCursor = cursor;
     if (rowText(grid, 3).find("FOUTE INVOER") != std::string::npos) {
       ++errorScreens;
       if (!same(errorScreen_, grid, cursor)) ++wrongErrorScreens;
@@ -95,6 +97,8 @@ class RecoveryLog final : public Display {
   int errorScreens = 0, wrongErrorScreens = 0;
   int recoveries = 0, wrongMainMenus = 0, deeperMainMenus = 0;
   std::uintptr_t firstMainMenuDepth = 0;
+  Grid lastGrid{};  // the frame the run ended with
+  Cursor lastCursor{};
 
  private:
   // Where this call's frame lies on the stack: the same for every main menu
@@ -125,14 +129,7 @@ TEST_F(MainMenu, ThousandRecoveriesLeaveNoResidue) {
   keys.typeAtWait("9");
 
   RecoveryLog log;
-  Console console(log, keys);
-  bool ended = false;
-  try {
-    runProgram();
-  } catch (const RunEnded&) {
-    ended = true;
-  }
-  EXPECT_TRUE(ended);
+  EXPECT_TRUE(runToEnd(log, keys));
   EXPECT_EQ(keys.remaining(), 0u);
   EXPECT_EQ(log.errorScreens, kRecoveries);
   EXPECT_EQ(log.wrongErrorScreens, 0);
@@ -140,7 +137,7 @@ TEST_F(MainMenu, ThousandRecoveriesLeaveNoResidue) {
   EXPECT_EQ(log.wrongMainMenus, 0);
   EXPECT_NE(log.firstMainMenuDepth, 0u);
   EXPECT_EQ(log.deeperMainMenus, 0);
-  EXPECT_EQ(compareDump(readFixture("shell_stop.txt"), dumpScreen(console.grid(), console.cursor())), "");
+  EXPECT_EQ(compareDump(readFixture("shell_stop.txt"), dumpScreen(log.lastGrid, log.lastCursor)), "");
 }
 
 }  // namespace

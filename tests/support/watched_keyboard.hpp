@@ -47,11 +47,10 @@ inline bool showsInputErrorScreen(const Console& con) {
 
 // The stop screen as the run leaves it: the blinking closing line on row 17
 // and the cursor under it.
-inline bool showsStopScreen(const Console& con) {
-  const Grid& g = con.grid();
+inline bool showsStopScreen(const Grid& g, const Cursor& cursor) {
   const std::string_view closing = "    PROGRAMMA GESTOPT";
   return rowCodes(g, 17) == std::string(closing) + std::string(80 - closing.size(), ' ') &&
-         g[16][4].attr == 0x8C && con.cursor().row == 18 && con.cursor().col == 1;
+         g[16][4].attr == 0x8C && cursor.row == 18 && cursor.col == 1;
 }
 
 class WatchedKeyboard final : public Keyboard {

@@ -102,20 +102,10 @@ class ScreenWalk : public ::testing::TestWithParam<TerminalKind> {};
 
 TEST_P(ScreenWalk, EveryFrameShowsTheGrid) {
   const TerminalKind s = GetParam();
-  keyString.clear();
   ScriptedKeyboard keys;
   walkEveryScreen(keys);
   ReplayingDisplay display(s.mode, s.cols, s.rows);
-  bool ended = false;
-  {
-    Console console(display, keys);
-    try {
-      runProgram();
-    } catch (const RunEnded&) {
-      ended = true;
-    }
-  }
-  EXPECT_TRUE(ended) << "the walk ends at the stop screen";
+  EXPECT_TRUE(runToEnd(display, keys)) << "the walk ends at the stop screen";
   EXPECT_EQ(keys.remaining(), 0u);
   EXPECT_EQ(display.firstFault, "");
 }
