@@ -198,7 +198,7 @@ class RandomKeys final : public Keyboard {
   }
 
   void pressAtPause() {
-    const bool atMainMenu = showsMainMenu(Console::current());
+    const bool atMainMenu = showsMainMenu(Console::current().grid(), Console::current().cursor());
     if (atMainMenu && given_ >= nextCheckpoint_ && heapAtCheckpoints.size() < kMaxCheckpoints) {
       heapAtCheckpoints.push_back(heapInUse());
       nextCheckpoint_ = given_ + kCheckpointEvery;
