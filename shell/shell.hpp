@@ -14,7 +14,7 @@ namespace kap {
 // throws passes through.
 bool runToEnd(Display& display, Keyboard& keyboard);
 
-void runProgram();            // the title screen, then the main menu; never returns
+void runProgram();  // the title screen, then the main menu; never returns
 [[noreturn]] void showStopScreen();
 void runMainMenu();           // never returns
 void showInputErrorScreen();  // the target of the input-error trap

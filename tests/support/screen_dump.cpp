@@ -122,7 +122,8 @@ bool showsMainMenu(const Grid& g, const Cursor& cursor) {
 }
 
 bool showsInputErrorScreen(const Grid& g) {
-  return rowCodes(g, 3).starts_with(" FOUTE INVOER......PROBEER OPNIEUW") && rowCodes(g, 6).starts_with("Druk toets.....");
+  return rowCodes(g, 3).starts_with(" FOUTE INVOER......PROBEER OPNIEUW") &&
+         rowCodes(g, 6).starts_with("Druk toets.....");
 }
 
 bool showsStopScreen(const Grid& g, const Cursor& cursor) {
@@ -158,7 +159,8 @@ std::string compareDump(const std::string& expected, const std::string& actual) 
   for (int r = 0; r < kRows; ++r) {
     for (int c = 0; c < kCols; ++c) {
       auto at = [&](const std::vector<std::vector<std::string>>& g) -> std::string {
-        if (static_cast<std::size_t>(r) >= g.size() || static_cast<std::size_t>(c) >= g[static_cast<std::size_t>(r)].size())
+        if (static_cast<std::size_t>(r) >= g.size() ||
+            static_cast<std::size_t>(c) >= g[static_cast<std::size_t>(r)].size())
           return "?";
         return g[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
       };

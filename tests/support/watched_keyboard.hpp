@@ -50,8 +50,8 @@ class WatchedKeyboard final : public Keyboard {
   // while all hold.
   std::string fault;
   bool breakActedOn = false;
-  long waits = 0;           // blocking key waits
-  long lineWaits = 0;       // of them, key waits of the line editor
+  long waits = 0;      // blocking key waits
+  long lineWaits = 0;  // of them, key waits of the line editor
   long mainMenuWaits = 0;
   long errorScreenWaits = 0;
   std::uintptr_t mainMenuDepth = 0;  // bytes of stack below the base
@@ -99,8 +99,7 @@ class WatchedKeyboard final : public Keyboard {
     const Cursor cur = con.cursor();
     if (!rowCodes(con.grid(), 25).empty()) report("row 25 is not blank");
     if (cur.row < 1 || cur.row > kWindowRows || cur.col < 1 || cur.col > kCols) {
-      report("cursor outside the text window: row " + std::to_string(cur.row) + ", column " +
-             std::to_string(cur.col));
+      report("cursor outside the text window: row " + std::to_string(cur.row) + ", column " + std::to_string(cur.col));
     }
     const bool typing = wait == Wait::ForKeyOrBreak;
     if (typing) ++lineWaits;
