@@ -1,5 +1,11 @@
 # The front door. The real configuration lives in CMakePresets.json.
-.PHONY: run build test bench fuzz clean
+.PHONY: run build test asan fuzz bench format format-check lint clean
+
+# The C++ sources clang-format and clang-tidy look at: every tracked one.
+SOURCES = $(shell git ls-files '*.cpp' '*.hpp')
+CLANG_FORMAT ?= clang-format-14
+RUN_CLANG_TIDY ?= run-clang-tidy-14
+CLANG_TIDY ?= clang-tidy-14
 
 run: build
 	./build/dev/shell/kaptorina
@@ -11,16 +17,16 @@ build:
 # Every test: unit and end-to-end tests, then the unit tests again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz targets
 # (libFuzzer, clang), each for a bounded time (about a minute in all).
-test:
-	cmake --preset dev
-	cmake --build --preset dev
+test: build
 	ctest --preset dev
+	$(MAKE) asan
+	$(MAKE) fuzz
+
+# The unit tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+asan:
 	cmake --preset asan
 	cmake --build --preset asan
 	ctest --preset asan
-	cmake --preset fuzz
-	cmake --build --preset fuzz
-	ctest --preset fuzz
 
 # The fuzz targets alone, each for its bounded time.
 fuzz:
@@ -33,6 +39,20 @@ bench:
 	cmake --build --preset bench
 	./build/bench/bench/kap_bench
 	python3 bench/pty_measure.py build/bench
+
+# Formats every source in place (.clang-format).
+format:
+	$(CLANG_FORMAT) -i $(SOURCES)
+
+# Fails, naming the lines, when a source is not formatted.
+format-check:
+	$(CLANG_FORMAT) --dry-run --Werror $(SOURCES)
+
+# clang-tidy (.clang-tidy) over every file of the dev build, as its
+# compile_commands.json compiles them; any finding fails.
+lint: build
+	$(RUN_CLANG_TIDY) -quiet -j 8 -p build/dev -clang-tidy-binary $(CLANG_TIDY) \
+	  '$(CURDIR)/(console|shell|terminal|windows|web|resistors|capacitors|coils|tests|bench|fuzz)/'
 
 clean:
 	rm -rf build
