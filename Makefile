@@ -1,11 +1,13 @@
 # The front door. The real configuration lives in CMakePresets.json.
 .PHONY: run build test asan fuzz bench format format-check lint clean
 
-# The C++ sources clang-format and clang-tidy look at: every tracked one.
-SOURCES = $(shell git ls-files '*.cpp' '*.hpp')
+# The C++ sources of every folder, for clang-format.
+FOLDERS = console terminal windows web shell resistors capacitors coils tests bench fuzz
+SOURCES = $(shell find $(FOLDERS) \( -name '*.cpp' -o -name '*.hpp' \) 2>/dev/null | sort)
 CLANG_FORMAT ?= clang-format-14
 RUN_CLANG_TIDY ?= run-clang-tidy-14
 CLANG_TIDY ?= clang-tidy-14
+space := $(subst ,, )
 
 run: build
 	./build/dev/shell/kaptorina
@@ -52,7 +54,7 @@ format-check:
 # compile_commands.json compiles them; any finding fails.
 lint: build
 	$(RUN_CLANG_TIDY) -quiet -j 8 -p build/dev -clang-tidy-binary $(CLANG_TIDY) \
-	  '$(CURDIR)/(console|shell|terminal|windows|web|resistors|capacitors|coils|tests|bench|fuzz)/'
+	  '$(CURDIR)/($(subst $(space),|,$(FOLDERS)))/'
 
 clean:
 	rm -rf build

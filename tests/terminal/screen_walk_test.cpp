@@ -7,7 +7,6 @@
 #include <string>
 
 #include "console/console.hpp"
-#include "shell/menu_screen.hpp"
 #include "shell/shell.hpp"
 #include "terminal/renderer.hpp"
 #include "tests/support/scripted_keyboard.hpp"
