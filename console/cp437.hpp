@@ -17,6 +17,8 @@ namespace kap {
 
 // The Unicode code point shown for each CP437 code. Codes 0 and 255 are
 // blank cells; 1 to 31 and 127 are the PC's picture glyphs, not controls.
+// (Kept as laid out, by rows of the code page.)
+// clang-format off
 inline constexpr std::array<char32_t, 256> kCp437Glyph = {
     U' ',     U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
     U'\u25D8', U'\u25CB', U'\u25D9', U'\u2642', U'\u2640', U'\u266A', U'\u266B', U'\u263C',
@@ -53,6 +55,7 @@ inline constexpr std::array<char32_t, 256> kCp437Glyph = {
     U'\u2261', U'\u00B1', U'\u2265', U'\u2264', U'\u2320', U'\u2321', U'\u00F7', U'\u2248',
     U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U' ',
 };
+// clang-format on
 
 // The CP437 code of a character typed or written in the source, where code
 // page 437 has one in its printable range 32..126 and 128..254. Codes below

@@ -1,14 +1,9 @@
-#include "console/console.hpp"
 #include "shell/shell.hpp"
 #include "terminal/terminal.hpp"
 
 int main() {
   kap::term::Terminal terminal;
-  kap::Console console(terminal.display(), terminal.keyboard());
-  try {
-    kap::runProgram();
-  } catch (const kap::RunEnded&) {
-  }
+  kap::runToEnd(terminal.display(), terminal.keyboard());
   terminal.restore();
   return 0;
 }

@@ -1,0 +1,18 @@
+#include "console/console.hpp"
+#include "shell/menu_screen.hpp"
+#include "shell/shell.hpp"
+
+namespace kap {
+
+bool runToEnd(Display& display, Keyboard& keyboard) {
+  keyString.clear();
+  Console console(display, keyboard);
+  try {
+    runProgram();
+  } catch (const RunEnded&) {
+    return true;
+  }
+  return false;
+}
+
+}  // namespace kap
