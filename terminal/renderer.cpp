@@ -102,9 +102,8 @@ void bestHorizontal(bool colKnown, int from, int to, int rewrite, int base, Vert
   if (to > from) {
     consider(csiLength(to - from), Horizontal::Right);
     if (rewrite != INT_MAX) consider(rewrite, Horizontal::Rewrite);
-  } else if (to == from - 1) {
-    consider(1, Horizontal::Back);
   } else {
+    consider(from - to, Horizontal::Back);  // one BS a column
     consider(csiLength(from - to), Horizontal::Left);
   }
 }
@@ -142,7 +141,7 @@ void appendMove(std::string& out, const Plan& p, const Position& at, int row, in
     case Horizontal::None: break;
     case Horizontal::Right: appendCsi(out, col - from, 'C'); break;
     case Horizontal::Left: appendCsi(out, from - col, 'D'); break;
-    case Horizontal::Back: out += '\b'; break;
+    case Horizontal::Back: out.append(static_cast<std::size_t>(from - col), '\b'); break;
     case Horizontal::ColAbsolute: appendCsi(out, col, 'G'); break;
     case Horizontal::Return:
       out += '\r';
