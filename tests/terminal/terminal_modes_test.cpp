@@ -34,7 +34,7 @@ std::map<int, char> privateModes(const std::string& bytes) {
   return modes;
 }
 
-std::string without(std::string s, const std::regex& re) { return std::regex_replace(s, re, ""); }
+std::string without(const std::string& s, const std::regex& re) { return std::regex_replace(s, re, ""); }
 
 enum class Way { Restore, Terminate, FatalSignal };
 
