@@ -5,10 +5,7 @@
 int main() {
   kap::term::Terminal terminal;
   kap::Console console(terminal.display(), terminal.keyboard());
-  try {
-    kap::runProgram();
-  } catch (const kap::RunEnded&) {
-  }
+  kap::landIfLeft<kap::RunEnded>([] { kap::runProgram(); });
   terminal.restore();
   return 0;
 }
