@@ -44,7 +44,7 @@ void showCapacitiveReactance() {
   const float C = inputNumber("Condensatorwaarde in Farad: ", true);
   endLine();
   // Xc = 1 / (2 pi f C), with pi as 3.1415.
-  const float Xc = store(Wide{1.0L} / (((Wide{3.1415L} * Wide{2.0L}) * f) * C));
+  const float Xc = store(1.0_wide / (((3.1415_wide * 2.0_wide) * f) * C));
   printText("De reactantie bij ingevoerde waarden is: ");
   printNumber(Xc);
   endLine();

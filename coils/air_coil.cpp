@@ -49,7 +49,7 @@ void showAirCoilInductance() {
   // One statement: the divisor first, then the two squares and their
   // product, then the quotient. A zero divisor (l and D both 0, or D = -3 l)
   // or a quotient beyond the 32-bit range fails here, before the result line.
-  const Wide divisor = (Wide{l} * Wide{3.0L} + d) * Wide{36.0L};
+  const Wide divisor = (Wide{l} * 3.0_wide + d) * 36.0_wide;
   const Wide dividend = (Wide{n} * n) * (Wide{d} * d);
   const float inductance = store(dividend / divisor);
   endLine();

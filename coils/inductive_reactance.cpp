@@ -22,7 +22,7 @@ void showInductiveReactance() {
   const float f = inputNumber("Frequentie: ");
   const float l = inputNumber("Waarde spoel: ");
   // A product beyond the 32-bit range fails here, before the result line.
-  const float reactance = store(((Wide{3.14159L} * Wide{2.0L}) * f) * l);
+  const float reactance = store(((3.14159_wide * 2.0_wide) * f) * l);
   endLine();
   printText("Reactantie in Ω is: "_cp);
   printNumber(reactance);

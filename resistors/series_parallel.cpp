@@ -104,8 +104,8 @@ void showParallelResistors() {
   const float U = inputNumber("Wat is de spanning over de schakeling ? ");
   const float R1 = inputNumber("wat is de waarde van R1 ? ");
   const float R2 = inputNumber("wat is de waarde van R2 ? ");
-  const float G = store(Wide{1.0L} / R2 + Wide{1.0L} / R1);
-  const float Rt = store(Wide{1.0L} / G);
+  const float G = store(1.0_wide / R2 + 1.0_wide / R1);
+  const float Rt = store(1.0_wide / G);
   const float I = store(Wide{U} / Rt);
   const float I1 = store(Wide{U} / R1);
   const float I2 = store(Wide{U} / R2);

@@ -32,7 +32,7 @@ TEST_F(ConsoleTest, StatementsStoreOrFail) {
       {"zero divided by zero", [] { return store(Wide{0.0f} / 0.0f); }, {}, ErrorNumber::DivisionByZero},
       {"negative zero divisor", [] { return store(Wide{-5.0f} / -0.0f); }, {}, ErrorNumber::DivisionByZero},
       {"divisor that becomes zero inside the formula",
-       [] { return store(Wide{1.0L} / (Wide{2.5f} - 2.5f)); }, {}, ErrorNumber::DivisionByZero},
+       [] { return store(1.0_wide / (Wide{2.5f} - 2.5f)); }, {}, ErrorNumber::DivisionByZero},
       {"the division comes first, before an overflow of the same statement",
        [] { return store(Wide{FLT_MAX} * FLT_MAX + Wide{1.0f} / 0.0f); }, {}, ErrorNumber::DivisionByZero},
       // Overflow is a matter of the stored, rounded value only.
@@ -63,6 +63,11 @@ TEST_F(ConsoleTest, StatementsStoreOrFail) {
       // No formula of the program can make one, but a value that is not a
       // number is an invalid operation, not an overflow.
       {"not a number", [] { return store(Wide{std::nanf("")} + 1.0f); }, {}, ErrorNumber::IllegalFunctionCall},
+      {"infinity minus infinity", [] { return store(Wide{INFINITY} - INFINITY); }, {}, ErrorNumber::IllegalFunctionCall},
+      {"zero times infinity", [] { return store(Wide{0.0f} * INFINITY); }, {}, ErrorNumber::IllegalFunctionCall},
+      {"an infinity is too large to store", [] { return store(Wide{-INFINITY} * 2.0f); }, {}, ErrorNumber::Overflow},
+      {"a product beyond the 64-bit format's range",
+       [] { return store(Wide::fromParts(false, 1, 16383 + 63) * 2.0f * 1e-38f); }, {}, ErrorNumber::Overflow},
   };
   for (const StatementCase& c : cases) {
     SCOPED_TRACE(c.name);
