@@ -24,7 +24,16 @@ inline constexpr bool kLeftWithoutCleanup = (std::is_trivially_destructible_v<T>
 
 }  // namespace kap
 
-#if defined(__cpp_exceptions)
+// WASI's C++ runtime has no exceptions (no __cxa_throw, no unwinder), yet
+// clang still accepts try and catch there and drops the catch blocks; a
+// throw left in that build fails to link.
+#if defined(__cpp_exceptions) && !defined(__wasi__)
+#define KAP_EXITS_BY_EXCEPTION 1
+#else
+#define KAP_EXITS_BY_EXCEPTION 0
+#endif
+
+#if KAP_EXITS_BY_EXCEPTION
 
 namespace kap {
 
