@@ -10,8 +10,8 @@
             (strace), and the bytes written
   memory    peak resident size (VmHWM) of the whole walk
 
-The walk is the key script of bench/walk.cpp, typed one key at a time, each
-once the program has answered the one before (no type-ahead).
+The walk is tests/fixtures/walk.txt, typed one key at a time, each once the
+program has answered the one before (no type-ahead).
 """
 
 import fcntl
@@ -30,18 +30,14 @@ import termios
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
+from walkfile import walk_keys  # noqa: E402
+
 TITLE_END = b"Druk op een toets......."
 QUIET = 0.015  # seconds without output: the program waits for a key
-
-
-def walk_keys():
-    """The keys of the walk, read from bench/walk.cpp so both walks agree."""
-    with open(os.path.join(HERE, "walk.cpp"), encoding="utf-8") as f:
-        source = f.read()
-    keys = []
-    for typed, _what in re.findall(r'\{"((?:[^"\\]|\\.)*)", "((?:[^"\\]|\\.)*)"\}', source):
-        keys.extend(typed.replace("\\r", "\r"))
-    return keys
+# A lone Esc is a key only once no further byte follows it for the key
+# decoder's delay (35 ms); until then the program writes nothing.
+ESC_DELAY = 0.05
 
 
 def spawn(argv, env_extra=None):
@@ -123,6 +119,8 @@ def run_walk(argv, at_last_key=None, quiet=QUIET):
         if i == len(keys) - 1 and at_last_key:
             at_last_key(pid)
         os.write(fd, key.encode("latin-1"))
+        if key == "\x1b":
+            time.sleep(ESC_DELAY)
         more, ended = drain_until_quiet(fd, quiet)
         out += more
         if ended:

@@ -1,9 +1,6 @@
-// A walk through every screen of the program, driven in-process with a fixed
-// key script: the title, every menu, every calculation with typed numbers,
-// every colour-code table, the input-error screen, a menu redraw after an
-// unknown key, and the stop screen. Each frame the console hands to its
-// display is kept, so that the transitions can be replayed through the
-// renderer.
+// The walk through every screen of the program (tests/fixtures/walk.txt),
+// driven in-process. Each frame the console hands to its display is kept,
+// so that the transitions can be replayed through the renderer.
 #pragma once
 
 #include <deque>
@@ -13,30 +10,22 @@
 #include "console/display.hpp"
 #include "console/keyboard.hpp"
 #include "console/screen.hpp"
+#include "tests/support/walk.hpp"
 
 namespace kap::bench {
-
-// A key press of the script, and what it is for (printed in the tables).
-struct ScriptKey {
-  std::string keys;  // typed one by one, each at a key wait
-  std::string what;
-};
-
-// The script of the walk, in order.
-const std::vector<ScriptKey>& walkScript();
 
 struct Frame {
   Grid grid;
   Cursor cursor;
-  std::string label;  // the script step whose key led to this frame
+  std::string label;  // the step of the walk whose key led to this frame
 };
 
-// Gives the next key of the script only at a blocking wait, the way a user
-// presses keys after seeing each screen; once the script is used up the
+// Gives the next key of the walk only at a blocking wait, the way a user
+// presses keys after seeing each screen; once the walk is used up the
 // input ends.
 class WalkKeyboard final : public Keyboard {
  public:
-  explicit WalkKeyboard(const std::vector<ScriptKey>& script);
+  explicit WalkKeyboard(const std::vector<test::WalkStep>& walk);
   std::optional<Key> nextKey(Wait wait) override;
   bool inputEnded() const override { return ended_; }
   bool breakRequested() const override { return false; }
@@ -68,8 +57,9 @@ class RecordingDisplay final : public Display {
   const WalkKeyboard& keys_;
 };
 
-// Runs the whole program over the script. Throws std::runtime_error when
-// the run does not end at the stop screen with the script used up.
+// Runs the whole program over the walk. Throws std::runtime_error when the
+// walk cannot be read, or the run does not end at the stop screen with the
+// walk used up.
 std::vector<Frame> walkFrames();
 
 }  // namespace kap::bench

@@ -7,13 +7,11 @@
 namespace kap {
 namespace {
 
-constexpr std::uint8_t kMenuBar = 254;  // ■
-
 void drawCapacitorMenu() {
   clearScreen();
   setColor(10, 0);
   keyString = readKey();  // the key that ended the previous screen's pause
-  bar(kMenuBar);
+  menuBar();
   endLine();
   endLine();
   printText("              C O N D E N S A T O R E N");
@@ -34,7 +32,7 @@ void drawCapacitorMenu() {
   printText("              5 - Terug naar hoofdmenu");
   endLine();
   endLine();
-  bar(kMenuBar);
+  menuBar();
   endLine();
   printText(" Uw keuze ? ");
   endLine();

@@ -7,13 +7,11 @@
 namespace kap {
 namespace {
 
-constexpr std::uint8_t kMenuBar = 254;  // ■
-
 void drawCapacitorTableMenu() {
   setColor(10, 0);
   clearScreen();
   keyString = readKey();  // the key that ended the previous table's pause
-  bar(kMenuBar);
+  menuBar();
   endLine();
   printText("            K L E U R C O D E T A B E L L E N ");
   endLine();
@@ -30,7 +28,7 @@ void drawCapacitorTableMenu() {
   printText("            4 - Terug naar vorig menu");
   endLine();
   endLine();
-  bar(kMenuBar);
+  menuBar();
   endLine();
   printText("Uw keuze ? ");
   endLine();

@@ -69,14 +69,6 @@ constexpr std::array<TextRow, 10> kPlasticFilmRows = {{
     "wit        │ 9      │ 9      │ -               │+/- 10%   │      "_cp,
 }};
 
-template <class Lines>
-void printLines(const Lines& lines) {
-  for (const auto& line : lines) {
-    printText(line);
-    endLine();
-  }
-}
-
 }  // namespace
 
 // Each table starts in the table menu's light green. A text written after a
@@ -98,7 +90,7 @@ void showTantalumColourCodes() {
   endLine();
   bar(kRule);
   setColor(10);
-  printLines(kTantalumRows);
+  printRows(kTantalumRows);
   bar(kRule);
   setColor(12);
   printText("  ");
@@ -121,7 +113,7 @@ void showCeramicColourCodes() {
   endLine();
   bar(kRule);
   setColor(10);
-  printLines(kCeramicRows);
+  printRows(kCeramicRows);
   bar(kRule);
   setColor(12);
   printText("  ");
@@ -148,7 +140,7 @@ void showPlasticFilmColourCodes() {
   printText(kPlasticFilmHeaders[1]);
   endLine();
   bar(kRule);
-  printLines(kPlasticFilmRows);
+  printRows(kPlasticFilmRows);
   bar(kRule);
   setColor(12);
   printText("  ");

@@ -3,6 +3,7 @@
 #include "capacitors/capacitors.hpp"
 #include "console/arith.hpp"
 #include "console/console.hpp"
+#include "console/text_row.hpp"
 #include "console/cp437.hpp"
 #include "console/number_format.hpp"
 #include "console/number_input.hpp"
@@ -57,10 +58,7 @@ void showCapacitiveReactance() {
 void showRcTimeConstant() {
   setColor(12, 0);
   clearScreen();
-  for (const auto& line : kRcCircuit) {
-    printText(line);
-    endLine();
-  }
+  printRows(kRcCircuit);
   printText("  ");
   endLine();
   setColor(10);

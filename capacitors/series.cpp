@@ -3,6 +3,7 @@
 #include "capacitors/capacitors.hpp"
 #include "console/arith.hpp"
 #include "console/console.hpp"
+#include "console/text_row.hpp"
 #include "console/cp437.hpp"
 #include "console/number_format.hpp"
 #include "console/number_input.hpp"
@@ -22,10 +23,7 @@ constexpr std::array kSeriesCircuit = {
 void showSeriesCapacitors() {
   setColor(12, 0);
   clearScreen();
-  for (const auto& line : kSeriesCircuit) {
-    printText(line);
-    endLine();
-  }
+  printRows(kSeriesCircuit);
   printText("  ");
   endLine();
   printText("  ");

@@ -3,6 +3,7 @@
 #include "coils/coils.hpp"
 #include "console/arith.hpp"
 #include "console/console.hpp"
+#include "console/text_row.hpp"
 #include "console/number_format.hpp"
 #include "console/number_input.hpp"
 
@@ -23,10 +24,7 @@ constexpr std::array kCoil = {
 void showAirCoilInductance() {
   clearScreen();  // in the coil menu's light green on black
   setColor(12);
-  for (const auto& line : kCoil) {
-    printText(line);
-    endLine();
-  }
+  printRows(kCoil);
   printText("  ");
   endLine();
   setColor(10);

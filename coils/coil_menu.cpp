@@ -7,13 +7,11 @@
 namespace kap {
 namespace {
 
-constexpr std::uint8_t kMenuBar = 254;  // ■
-
 // Drawn in the colours it finds: both coil screens leave light green.
 void drawCoilMenu() {
   clearScreen();
   keyString = readKey();  // the key that ended the previous screen's pause
-  bar(kMenuBar);
+  menuBar();
   endLine();
   printText("                 S P O E L E N");
   endLine();
@@ -27,7 +25,7 @@ void drawCoilMenu() {
   printText("              3 - Terug naar hoofdmenu");
   endLine();
   endLine();
-  bar(kMenuBar);
+  menuBar();
   endLine();
   printText("Uw keuze ? ");
   endLine();

@@ -121,4 +121,8 @@ inline std::string readKey() { return Console::current().readKey(); }
 // The bar of the title, menus and tables: 75 copies of one glyph, no line end.
 inline void bar(std::uint8_t glyph) { printRepeated(glyph, 75); }
 
+// The bar above and below the choices of every menu: 75 of ■ (254).
+inline constexpr std::uint8_t kMenuBarGlyph = 254;
+inline void menuBar() { bar(kMenuBarGlyph); }
+
 }  // namespace kap

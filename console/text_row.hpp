@@ -2,7 +2,7 @@
 // lines of different lengths can stand in one array:
 //
 //   constexpr std::array<TextRow, 2> kRows = {{"bruin │ 1"_cp, "rood │ 2  "_cp}};
-//   for (const TextRow& row : kRows) { printText(row); endLine(); }
+//   printRows(kRows);
 #pragma once
 
 #include <cstddef>
@@ -26,5 +26,15 @@ class TextRow {
   char codes_[kCapacity]{};
   std::size_t length_;
 };
+
+// Each row of a drawing or table on a line of its own: the row, then a
+// line end.
+template <class Rows>
+void printRows(const Rows& rows) {
+  for (const auto& row : rows) {
+    printText(row);
+    endLine();
+  }
+}
 
 }  // namespace kap

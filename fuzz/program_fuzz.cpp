@@ -59,34 +59,26 @@ void script(ScriptedKeyboard& keys, const std::uint8_t* data, std::size_t size) 
   }
 }
 
-[[noreturn]] void fail(const char* what, const kap::Console& con, const std::string& detail = {}) {
+[[noreturn]] void fail(const char* what, const kap::test::MemoryDisplay& screen, const std::string& detail = {}) {
   std::fprintf(stderr, "program fuzz: %s%s%s\n%s\n", what, detail.empty() ? "" : ": ", detail.c_str(),
-               kap::test::dumpScreen(con.grid(), con.cursor()).c_str());
+               kap::test::dumpScreen(screen.grid, screen.cursor).c_str());
   std::abort();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  kap::keyString.clear();
   ScriptedKeyboard source(ScriptedKeyboard::AtEnd::EndOfInput);
   script(source, data, size);
   kap::test::WatchedKeyboard keys(source);
-  kap::test::MemoryDisplay display;
-  kap::Console console(display, keys);
+  kap::test::MemoryDisplay display;  // the run ends with its last frame shown
   keys.setStackBase();
 
-  bool ended = false;
-  try {
-    kap::runProgram();
-  } catch (const kap::RunEnded&) {
-    ended = true;
-  }
-  if (!ended) fail("runProgram returned", console);
-  if (!keys.fault.empty()) fail("invariant broken", console, keys.fault);
+  if (!kap::runToEnd(display, keys)) fail("runProgram returned", display);
+  if (!keys.fault.empty()) fail("invariant broken", display, keys.fault);
 
   // The three ways a run may end.
   if (keys.breakActedOn || source.inputEnded()) return 0;
-  if (kap::test::showsStopScreen(console) && kap::keyString == "9") return 0;
-  fail("the run ended neither at the stop screen, nor by a break, nor at the end of the input", console);
+  if (kap::test::showsStopScreen(display.grid, display.cursor) && kap::keyString == "9") return 0;
+  fail("the run ended neither at the stop screen, nor by a break, nor at the end of the input", display);
 }

@@ -48,10 +48,7 @@ void showResistorColourCodes() {
   printText(kHeader);
   endLine();
   bar(kRule);
-  for (const TextRow& row : kTableRows) {
-    printText(row);
-    endLine();
-  }
+  printRows(kTableRows);
   setColor(14);
   bar(kRule);
   setColor(12);

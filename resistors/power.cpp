@@ -29,10 +29,7 @@ constexpr std::array<TextRow, 6> kCircuit = {{
 void showResistorPower() {
   setColor(12, 0);
   clearScreen();
-  for (const TextRow& line : kCircuit) {
-    printText(line);
-    endLine();
-  }
+  printRows(kCircuit);
   setColor(10);
   const float R = inputNumber("wat is de waarde v/d weerstand in Ω ? "_cp);
   const float U = inputNumber("wat is de spanning over de weerstand in Volt ? ");

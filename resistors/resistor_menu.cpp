@@ -7,14 +7,12 @@
 namespace kap {
 namespace {
 
-constexpr std::uint8_t kMenuBar = 254;  // ■
-
 // Drawn in the colours it finds: light green from the main menu and after
 // a calculation, light red after the colour-code table.
 void drawResistorMenu() {
   clearScreen();
   keyString = readKey();  // the key that ended the previous screen's pause
-  bar(kMenuBar);
+  menuBar();
   endLine();
   printText("                   W E E R S T A N D E N");
   endLine();

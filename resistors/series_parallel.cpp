@@ -2,6 +2,7 @@
 
 #include "console/arith.hpp"
 #include "console/console.hpp"
+#include "console/text_row.hpp"
 #include "console/cp437.hpp"
 #include "console/number_format.hpp"
 #include "console/number_input.hpp"
@@ -40,10 +41,7 @@ constexpr std::array kParallelCircuit = {
 void showSeriesResistors() {
   setColor(12, 0);
   clearScreen();
-  for (const auto& line : kSeriesCircuit) {
-    printText(line);
-    endLine();
-  }
+  printRows(kSeriesCircuit);
   printText("  ");
   endLine();
   printText("  ");
@@ -94,10 +92,7 @@ void showSeriesResistors() {
 void showParallelResistors() {
   setColor(12, 0);
   clearScreen();
-  for (const auto& line : kParallelCircuit) {
-    printText(line);
-    endLine();
-  }
+  printRows(kParallelCircuit);
   printText(" ");
   endLine();
   setColor(10);

@@ -1,4 +1,3 @@
-#include "console/console.hpp"
 #include "shell/shell.hpp"
 
 // The platform layer: the terminal, or the page's terminal on WebAssembly.
@@ -12,8 +11,7 @@ using PlatformTerminal = kap::term::Terminal;
 
 int main() {
   PlatformTerminal terminal;
-  kap::Console console(terminal.display(), terminal.keyboard());
-  kap::landIfLeft<kap::RunEnded>([] { kap::runProgram(); });
+  kap::runToEnd(terminal.display(), terminal.keyboard());
   terminal.restore();
   return 0;
 }

@@ -12,14 +12,12 @@
 namespace kap {
 namespace {
 
-constexpr std::uint8_t kMenuBar = 254;  // ■
-
 void drawMainMenu() {
   setColor(10, 0);
   clearScreen();
   keyString = readKey();  // the key that ended the previous screen's pause
   armErrorTrap(showInputErrorScreen);
-  bar(kMenuBar);
+  menuBar();
   endLine();
   endLine();
   printText("                 H O O F D M E N U");
@@ -37,7 +35,7 @@ void drawMainMenu() {
   printText("                 9 - Stoppen");
   endLine();
   endLine();
-  bar(kMenuBar);
+  menuBar();
   endLine();
   printText("uw keuze ?");
   endLine();

@@ -1,6 +1,7 @@
 #include <array>
 
 #include "console/console.hpp"
+#include "console/text_row.hpp"
 #include "console/cp437.hpp"
 #include "shell/menu_screen.hpp"
 #include "shell/shell.hpp"
@@ -31,10 +32,7 @@ void drawBanner() {
   bar(kBlock);
   printText(" ");
   endLine();
-  for (const auto& row : kBanner) {
-    printText(row);
-    endLine();
-  }
+  printRows(kBanner);
   bar(kBlock);
   printText("  ");
   endLine();

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "capacitors/capacitors.hpp"
-#include "tests/capacitors/capacitor_keys.hpp"
+#include "tests/support/program_driver.hpp"
 
 namespace kap::test {
 namespace {
@@ -22,11 +22,6 @@ ResultLine resultLineOf(char option) {
     case '2': return {13, "De reactantie bij ingevoerde waarden is: ", ""};
     default: return {17, "tijdconstante is: ", " seconden"};
   }
-}
-
-std::string padded(std::string s) {
-  s.resize(80, ' ');
-  return s;
 }
 
 struct CalcCase {
@@ -75,11 +70,11 @@ TEST(CapacitorCalculations, ResultLineShowsTheStoredValue) {
   for (const CalcCase& c : kCalcCases) {
     SCOPED_TRACE(std::string("option ") + c.option + ": " + c.first + ", " + c.second);
     ScriptedKeyboard keys;
-    fromTitle(keys, std::string(1, c.option));
-    typeLines(keys, {c.first, c.second});
+    fromTitle(keys, std::string("2") + c.option);
+    typeAhead(keys, {c.first, c.second});
     const Outcome out = runWhole(keys);
     const ResultLine line = resultLineOf(c.option);
-    EXPECT_EQ(rowText(out.grid, line.row), padded(line.label + c.number + line.unit));
+    EXPECT_EQ(rowText(out.grid, line.row), fullRow(line.label + c.number + line.unit));
   }
 }
 
@@ -122,7 +117,7 @@ TEST(CapacitorCalculations, FailureShowsTheInputErrorScreenThenTheMainMenu) {
     SCOPED_TRACE(std::string("option ") + c.option + ": " + c.first + ", " + (c.second ? c.second : "-"));
     {
       ScriptedKeyboard keys;
-      fromTitle(keys, std::string(1, c.option));
+      fromTitle(keys, std::string("2") + c.option);
       typeFailure(keys, c);
       const Outcome out = runWhole(keys);
       ASSERT_FALSE(out.runEnded);
@@ -131,19 +126,18 @@ TEST(CapacitorCalculations, FailureShowsTheInputErrorScreenThenTheMainMenu) {
         EXPECT_EQ(cell.glyph, 223 + col);
         EXPECT_EQ(cell.attr, 0x8E);  // blinking yellow
       }
-      EXPECT_EQ(rowText(out.grid, 3), padded(" FOUTE INVOER......PROBEER OPNIEUW"));
-      EXPECT_EQ(rowText(out.grid, 6), padded("Druk toets....."));
+      EXPECT_EQ(rowText(out.grid, 3), fullRow(" FOUTE INVOER......PROBEER OPNIEUW"));
+      EXPECT_EQ(rowText(out.grid, 6), fullRow("Druk toets....."));
     }
     {
       // The key that ends the error screen is discarded, even a "2".
       ScriptedKeyboard keys;
-      fromTitle(keys, std::string(1, c.option));
+      fromTitle(keys, std::string("2") + c.option);
       typeFailure(keys, c);
       keys.typeAtWait("2");
       const Outcome out = runWhole(keys);
       EXPECT_EQ(keys.remaining(), 0u);
-      EXPECT_EQ(rowText(out.grid, 3), padded("                 H O O F D M E N U"));
-      EXPECT_EQ(rowText(out.grid, 14), padded("uw keuze ?"));
+      EXPECT_TRUE(showsMainMenu(out.grid, out.cursor)) << out.dump();
     }
   }
 }
@@ -158,7 +152,7 @@ TEST(CapacitorCalculations, FailureComesBeforeTheResultLine) {
     typeFailure(keys, c);
     const Outcome out = drive(keys, screenOf(c.option));
     ASSERT_TRUE(out.runEnded);
-    EXPECT_EQ(rowText(out.grid, c.messageRow - 1), padded(""));
+    EXPECT_EQ(rowText(out.grid, c.messageRow - 1), fullRow(""));
     const std::string expected = "Error " + std::to_string(c.error) + "  at pgm-ctr: ";
     EXPECT_EQ(rowText(out.grid, c.messageRow).substr(0, expected.size()), expected);
   }

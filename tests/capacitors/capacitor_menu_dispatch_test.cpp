@@ -5,47 +5,33 @@
 #include <string>
 #include <vector>
 
-#include "tests/capacitors/capacitor_keys.hpp"
+#include "tests/support/program_driver.hpp"
 
 namespace kap::test {
 namespace {
 
-std::string padded(std::string s) {
-  s.resize(80, ' ');
-  return s;
-}
-
-void expectScreen(const Outcome& out, const char* fixture) {
-  EXPECT_EQ(compareDump(readFixture(fixture), out.dump()), "") << out.dump();
-}
-
-void expectMainMenu(const Outcome& out) {
-  EXPECT_EQ(rowText(out.grid, 3), padded("                 H O O F D M E N U"));
-  EXPECT_EQ(rowText(out.grid, 14), padded("uw keuze ?"));
-  EXPECT_EQ(out.cursor, (Cursor{15, 1, false}));
-}
-
 TEST(CapacitorMenus, TableMenuBackKeyReturnsToCapacitorMenuThenFiveToMainMenu) {
   {
     ScriptedKeyboard keys;
-    fromTitle(keys, "44");
+    fromTitle(keys, "244");
     const Outcome out = runWhole(keys);
     EXPECT_EQ(keys.remaining(), 0u);
     expectScreen(out, "capacitor_menu.txt");
   }
   {
     ScriptedKeyboard keys;
-    fromTitle(keys, "445");
+    fromTitle(keys, "2445");
     const Outcome out = runWhole(keys);
     EXPECT_EQ(keys.remaining(), 0u);
-    expectMainMenu(out);
+    EXPECT_TRUE(showsMainMenu(out.grid, out.cursor)) << out.dump();
   }
 }
 
 TEST(CapacitorMenus, CapacitorMenuBackKeyReturnsToMainMenu) {
   ScriptedKeyboard keys;
-  fromTitle(keys, "5");
-  expectMainMenu(runWhole(keys));
+  fromTitle(keys, "25");
+  const Outcome out = runWhole(keys);
+  EXPECT_TRUE(showsMainMenu(out.grid, out.cursor)) << out.dump();
 }
 
 // Keys that are no option: digits past the options, letters, Enter, an
@@ -60,14 +46,14 @@ TEST(CapacitorMenus, KeyThatIsNoOptionRedrawsTheMenu) {
     const bool backOfCapacitorMenu = key == Key{'5', 0};
     if (!backOfCapacitorMenu) {
       ScriptedKeyboard keys;
-      fromTitle(keys, "");
+      fromTitle(keys, "2");
       keys.pressAtWait(key);
       const Outcome out = runWhole(keys);
       EXPECT_EQ(keys.remaining(), 0u);
       expectScreen(out, "capacitor_menu.txt");
     }
     ScriptedKeyboard keys;
-    fromTitle(keys, "4");
+    fromTitle(keys, "24");
     keys.pressAtWait(key);
     const Outcome out = runWhole(keys);
     EXPECT_EQ(keys.remaining(), 0u);
@@ -97,7 +83,7 @@ TEST(CapacitorMenus, KeyEndingAPauseIsNeverAChoice) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("keys ") + c.menuKeys + ", pause key " + c.pauseKey);
     ScriptedKeyboard keys;
-    fromTitle(keys, c.menuKeys);
+    fromTitle(keys, "2").typeAtWait(c.menuKeys);
     for (const char* line : c.typed) keys.type(line).enter();
     keys.typeAtWait(c.pauseKey);
     const Outcome out = runWhole(keys);
@@ -111,7 +97,7 @@ TEST(CapacitorMenus, KeyEndingAPauseIsNeverAChoice) {
 TEST(CapacitorMenus, KeyTypedAheadAfterAPauseIsTheNextChoice) {
   {
     ScriptedKeyboard keys;
-    fromTitle(keys, "41");
+    fromTitle(keys, "241");
     keys.typeAtWait("4").type("2");
     const Outcome out = runWhole(keys);
     EXPECT_EQ(keys.remaining(), 0u);
@@ -119,13 +105,13 @@ TEST(CapacitorMenus, KeyTypedAheadAfterAPauseIsTheNextChoice) {
   }
   {
     ScriptedKeyboard keys;
-    fromTitle(keys, "1");
-    typeLines(keys, {"100", "47"});
+    fromTitle(keys, "21");
+    typeAhead(keys, {"100", "47"});
     keys.typeAtWait("5").type("2");
     const Outcome out = runWhole(keys);
     EXPECT_EQ(keys.remaining(), 0u);
-    EXPECT_EQ(rowText(out.grid, 1), padded("Een condensator van een bepaalde waarde heeft voor een"));
-    EXPECT_EQ(rowText(out.grid, 10), padded("Frequentie in Herz: "));
+    EXPECT_EQ(rowText(out.grid, 1), fullRow("Een condensator van een bepaalde waarde heeft voor een"));
+    EXPECT_EQ(rowText(out.grid, 10), fullRow("Frequentie in Herz: "));
   }
 }
 

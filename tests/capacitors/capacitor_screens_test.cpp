@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <ostream>
 #include <string_view>
 #include <vector>
 
-#include "tests/capacitors/capacitor_keys.hpp"
+#include "tests/support/program_driver.hpp"
 
 namespace kap::test {
 namespace {
@@ -17,17 +18,19 @@ struct ScreenCase {
   std::vector<std::string_view> typed;  // lines typed into the screen
 };
 
+void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.fixture; }
+
 class CapacitorScreen : public ::testing::TestWithParam<ScreenCase> {};
 
 TEST_P(CapacitorScreen, MatchesFixture) {
   const ScreenCase& c = GetParam();
   ScriptedKeyboard keys;
-  fromTitle(keys, c.menuKeys);
-  for (std::string_view line : c.typed) keys.type(line).enter();
+  fromTitle(keys, "2").typeAtWait(c.menuKeys);
+  typeAhead(keys, c.typed);
   const Outcome out = runWhole(keys);
   ASSERT_FALSE(out.runEnded);
   EXPECT_EQ(keys.remaining(), 0u);
-  EXPECT_EQ(compareDump(readFixture(c.fixture), out.dump()), "") << out.dump();
+  expectScreen(out, c.fixture);
 }
 
 INSTANTIATE_TEST_SUITE_P(

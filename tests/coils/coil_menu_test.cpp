@@ -1,20 +1,18 @@
 #include "coils/coils.hpp"
-#include "tests/coils/coil_driving.hpp"
+#include "tests/support/program_driver.hpp"
 
 namespace kap::test {
 namespace {
 
-using CoilMenu = CoilTest;
-
-TEST_F(CoilMenu, MainMenuChoiceThreeDrawsTheMenuInLightGreen) {
+TEST(CoilMenu, MainMenuChoiceThreeDrawsTheMenuInLightGreen) {
   ScriptedKeyboard keys;
-  intoCoilMenu(keys);
-  expectScreen(drive(keys, runProgram), "coil_menu.txt");
+  fromTitle(keys, "3");
+  expectScreen(runWhole(keys), "coil_menu.txt");
 }
 
 // Keys that are no option and not the back key: the menu draws itself again
 // and still dispatches, so "3" afterwards goes back to the main menu.
-TEST_F(CoilMenu, KeyThatIsNoChoiceRedrawsTheMenu) {
+TEST(CoilMenu, KeyThatIsNoChoiceRedrawsTheMenu) {
   const struct {
     const char* name;
     Key key;
@@ -29,52 +27,49 @@ TEST_F(CoilMenu, KeyThatIsNoChoiceRedrawsTheMenu) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ScriptedKeyboard stay;
-    intoCoilMenu(stay).pressAtWait(c.key);
-    expectScreen(drive(stay, runProgram), "coil_menu.txt");
+    fromTitle(stay, "3").pressAtWait(c.key);
+    expectScreen(runWhole(stay), "coil_menu.txt");
     EXPECT_EQ(stay.remaining(), 0u);
 
-    keyString.clear();
     ScriptedKeyboard back;
-    intoCoilMenu(back).pressAtWait(c.key).typeAtWait("3");
-    expectScreen(drive(back, runProgram), "shell_main_menu.txt");
+    fromTitle(back, "3").pressAtWait(c.key).typeAtWait("3");
+    expectScreen(runWhole(back), "shell_main_menu.txt");
   }
 }
 
-TEST_F(CoilMenu, BackKeyReturnsToTheMainMenuWithoutAStrayChoice) {
+TEST(CoilMenu, BackKeyReturnsToTheMainMenuWithoutAStrayChoice) {
   ScriptedKeyboard keys;
-  intoCoilMenu(keys).typeAtWait("3");
-  expectScreen(drive(keys, runProgram), "shell_main_menu.txt");
+  fromTitle(keys, "3").typeAtWait("3");
+  expectScreen(runWhole(keys), "shell_main_menu.txt");
 
   // The main menu took over cleanly: "3" opens the coil menu again.
-  keyString.clear();
   ScriptedKeyboard again;
-  intoCoilMenu(again).typeAtWait("33");
-  expectScreen(drive(again, runProgram), "coil_menu.txt");
+  fromTitle(again, "3").typeAtWait("33");
+  expectScreen(runWhole(again), "coil_menu.txt");
 }
 
 // The key that ends a screen's pause is discarded by the menu's redraw,
 // whatever it is: "3" does not go back, "1" and "2" open no screen.
-TEST_F(CoilMenu, KeyEndingAScreenPauseIsNeverAChoice) {
+TEST(CoilMenu, KeyEndingAScreenPauseIsNeverAChoice) {
   for (const char* screen : {"1", "2"}) {
     for (const char* pauseKey : {"3", "1", "2", "9"}) {
       SCOPED_TRACE(std::string("screen ") + screen + ", pause key " + pauseKey);
-      keyString.clear();
-      ScriptedKeyboard keys;
-      intoCoilMenu(keys).typeAtWait(screen);
+        ScriptedKeyboard keys;
+      fromTitle(keys, "3").typeAtWait(screen);
       if (std::string_view(screen) == "1") {
-        typeLines(keys, {"10", "2", "100"});
+        typeAtWait(keys, {"10", "2", "100"});
       } else {
-        typeLines(keys, {"50", "1"});
+        typeAtWait(keys, {"50", "1"});
       }
       keys.typeAtWait(pauseKey);
-      const Outcome out = drive(keys, runProgram);
+      const Outcome out = runWhole(keys);
       expectScreen(out, "coil_menu.txt");
     }
   }
 }
 
 // The menu sets no colour: entered in another colour, it is drawn in that.
-TEST_F(CoilMenu, IsDrawnInTheColoursItFinds) {
+TEST(CoilMenu, IsDrawnInTheColoursItFinds) {
   ScriptedKeyboard keys;
   const Outcome out = drive(keys, [] {
     startConsole();

@@ -3,37 +3,36 @@
 #include "coils/coils.hpp"
 #include "console/arith.hpp"
 #include "console/errors.hpp"
-#include "tests/coils/coil_driving.hpp"
+#include "shell/shell.hpp"
+#include "tests/support/program_driver.hpp"
 
 namespace kap::test {
 namespace {
 
-using CoilScreens = CoilTest;
-
 Outcome airCoil(std::initializer_list<std::string_view> lines) {
   ScriptedKeyboard keys;
-  intoCoilMenu(keys).typeAtWait("1");
-  typeLines(keys, lines);
-  return drive(keys, runProgram);
+  fromTitle(keys, "3").typeAtWait("1");
+  typeAtWait(keys, lines);
+  return runWhole(keys);
 }
 
 Outcome reactance(std::initializer_list<std::string_view> lines) {
   ScriptedKeyboard keys;
-  intoCoilMenu(keys).typeAtWait("2");
-  typeLines(keys, lines);
-  return drive(keys, runProgram);
+  fromTitle(keys, "3").typeAtWait("2");
+  typeAtWait(keys, lines);
+  return runWhole(keys);
 }
 
-TEST_F(CoilScreens, AirCoilScreenAfterTypedValues) {
+TEST(CoilScreens, AirCoilScreenAfterTypedValues) {
   expectScreen(airCoil({"10", "2", "100"}), "coil_air_coil.txt");
 }
 
-TEST_F(CoilScreens, ReactanceScreenAfterTypedValues) {
+TEST(CoilScreens, ReactanceScreenAfterTypedValues) {
   expectScreen(reactance({"50", "1"}), "coil_reactance.txt");
 }
 
 // The result line, row 15, for typed lengths, diameters and turns.
-TEST_F(CoilScreens, AirCoilInductance) {
+TEST(CoilScreens, AirCoilInductance) {
   const struct {
     const char *l, *d, *n, *text;
   } cases[] = {
@@ -51,7 +50,6 @@ TEST_F(CoilScreens, AirCoilInductance) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("l=") + c.l + " D=" + c.d + " N=" + c.n);
-    keyString.clear();
     const Outcome out = airCoil({c.l, c.d, c.n});
     EXPECT_EQ(rowText(out.grid, 15), fullRow(std::string("Zelfinductie is ") + c.text + " µH"));
   }
@@ -60,7 +58,7 @@ TEST_F(CoilScreens, AirCoilInductance) {
 // The result line, row 9, for typed frequencies and inductances. 1000 and
 // 0.01 tell the 64-bit constant 3.14159 apart from its 32-bit rounding
 // (which would give 62.83180236816406).
-TEST_F(CoilScreens, InductiveReactance) {
+TEST(CoilScreens, InductiveReactance) {
   const struct {
     const char *f, *l, *text;
   } cases[] = {
@@ -75,7 +73,6 @@ TEST_F(CoilScreens, InductiveReactance) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("f=") + c.f + " L=" + c.l);
-    keyString.clear();
     const Outcome out = reactance({c.f, c.l});
     EXPECT_EQ(rowText(out.grid, 9), fullRow(std::string("Reactantie in Ω is: ") + c.text));
   }
@@ -90,7 +87,7 @@ struct Failure {
 
 Failure runUntilFailure(void (*screen)(), std::initializer_list<std::string_view> lines) {
   ScriptedKeyboard keys;
-  typeLines(keys, lines);
+  typeAtWait(keys, lines);
   std::optional<ErrorNumber> error;
   Outcome out = drive(keys, [&] {
     startConsole();
@@ -131,19 +128,17 @@ void checkFailures(void (*screen)(), char choice, std::string_view resultLabel,
     EXPECT_FALSE(screenShows(f.screen, resultLabel));
 
     // Through the program: the input-error screen, then the main menu.
-    keyString.clear();
     ScriptedKeyboard keys;
-    intoCoilMenu(keys).typeAtWait(std::string(1, choice));
-    typeLines(keys, c.lines);
+    fromTitle(keys, "3").typeAtWait(std::string(1, choice));
+    typeAtWait(keys, c.lines);
     ScriptedKeyboard afterKey = keys;
-    expectScreen(drive(keys, runProgram), "shell_input_error.txt");
-    keyString.clear();
+    expectScreen(runWhole(keys), "shell_input_error.txt");
     afterKey.typeAtWait("k");
-    expectScreen(drive(afterKey, runProgram), "shell_main_menu.txt");
+    expectScreen(runWhole(afterKey), "shell_main_menu.txt");
   }
 }
 
-TEST_F(CoilScreens, AirCoilFailuresShowNoResultAndLeadToTheInputErrorScreen) {
+TEST(CoilScreens, AirCoilFailuresShowNoResultAndLeadToTheInputErrorScreen) {
   checkFailures(showAirCoilInductance, '1', "Zelfinductie",
                 {
                     {"l and D zero", {"0", "0", "5"}, ErrorNumber::DivisionByZero, 14},
@@ -157,7 +152,7 @@ TEST_F(CoilScreens, AirCoilFailuresShowNoResultAndLeadToTheInputErrorScreen) {
                 });
 }
 
-TEST_F(CoilScreens, ReactanceOverflowShowsNoResultAndLeadsToTheInputErrorScreen) {
+TEST(CoilScreens, ReactanceOverflowShowsNoResultAndLeadsToTheInputErrorScreen) {
   checkFailures(showInductiveReactance, '2', "Reactantie in",
                 {
                     {"product too large", {"1e38", "10"}, ErrorNumber::Overflow, 8},

@@ -25,13 +25,6 @@ inline std::string codesAt(const Grid& g, int row, int col, int count) {
   return s;
 }
 
-// A whole row as codes, trailing blanks dropped.
-inline std::string rowCodes(const Grid& g, int row) {
-  std::string s = codesAt(g, row, 1, kCols);
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
-}
-
 inline std::uint8_t attrAt(const Grid& g, int row, int col) {
   return g[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(col - 1)].attr;
 }

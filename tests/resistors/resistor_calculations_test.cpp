@@ -9,7 +9,7 @@
 #include "console/errors.hpp"
 #include "console/number_format.hpp"
 #include "resistors/resistors.hpp"
-#include "tests/resistors/resistor_driving.hpp"
+#include "tests/support/program_driver.hpp"
 
 namespace kap::test {
 namespace {
@@ -88,14 +88,14 @@ const Calculation kCalculations[] = {
      {"-12 ", "-.75 ", "-2.25 ", " 1.5 ", "-20.25 ", " 13.5 "}},
 };
 
-class ResistorCalculations : public ResistorGroup, public ::testing::WithParamInterface<Calculation> {};
+class ResistorCalculations : public ::testing::TestWithParam<Calculation> {};
 
 TEST_P(ResistorCalculations, ResultLinesShowTheStoredValues) {
   const Calculation& c = GetParam();
-  ScriptedKeyboard keys = toResistorMenu();
-  keys.type(c.menuKey);
-  typeLines(keys, c.typed);
-  const Outcome out = runWith(keys);
+  ScriptedKeyboard keys;
+  fromTitle(keys, std::string("1") + c.menuKey);
+  typeAhead(keys, c.typed);
+  const Outcome out = runWhole(keys);
   const std::vector<ResultLine>& lines = linesOf(c.menuKey);
   ASSERT_EQ(lines.size(), c.numbers.size());
   for (std::size_t k = 0; k < lines.size(); ++k) {
@@ -143,12 +143,12 @@ const Failure kFailures[] = {
     {"ParallelCurrentTooLarge", showParallelResistors, {"1E30", "1E-30", "1"}, ErrorNumber::Overflow, 12},
 };
 
-class ResistorFailures : public ResistorGroup, public ::testing::WithParamInterface<Failure> {};
+class ResistorFailures : public ::testing::TestWithParam<Failure> {};
 
 TEST_P(ResistorFailures, NothingIsWrittenAfterTheFailingStatement) {
   const Failure& f = GetParam();
   ScriptedKeyboard keys;
-  typeLines(keys, f.typed);
+  typeAhead(keys, f.typed);
   std::optional<ErrorNumber> raised;
   const Outcome out = drive(keys, [&] {
     armErrorTrap(noTarget);
@@ -160,9 +160,9 @@ TEST_P(ResistorFailures, NothingIsWrittenAfterTheFailingStatement) {
   });
   ASSERT_TRUE(raised.has_value()) << "no failure raised; the screen:\n" << out.dump();
   EXPECT_EQ(static_cast<int>(*raised), static_cast<int>(f.error));
-  EXPECT_FALSE(rowIsBlank(out.grid, f.lastRowWritten)) << out.dump();
+  EXPECT_FALSE(trimmedRow(out.grid, f.lastRowWritten).empty()) << out.dump();
   for (int row = f.lastRowWritten + 1; row <= kRows; ++row) {
-    EXPECT_TRUE(rowIsBlank(out.grid, row)) << "row " << row << " written after the failure:\n" << out.dump();
+    EXPECT_TRUE(trimmedRow(out.grid, row).empty()) << "row " << row << " written after the failure:\n" << out.dump();
   }
   EXPECT_EQ(out.cursor, (Cursor{f.lastRowWritten + 1, 1, false}));
 }
@@ -185,24 +185,24 @@ const Recovery kRecoveries[] = {
     {"Parallel", "4", {"10", "0", "5"}},
 };
 
-class ResistorRecovery : public ResistorGroup, public ::testing::WithParamInterface<Recovery> {};
+class ResistorRecovery : public ::testing::TestWithParam<Recovery> {};
 
 TEST_P(ResistorRecovery, InputErrorScreenThenMainMenu) {
   const Recovery& r = GetParam();
-  ScriptedKeyboard keys = toResistorMenu();
-  keys.type(r.menuKey);
-  typeLines(keys, r.typed);
-  const Outcome error = runWith(keys);
+  ScriptedKeyboard keys;
+  fromTitle(keys, std::string("1") + r.menuKey);
+  typeAhead(keys, r.typed);
+  const Outcome error = runWhole(keys);
   EXPECT_EQ(trimmedRow(error.grid, 3), " FOUTE INVOER......PROBEER OPNIEUW");
   EXPECT_EQ(trimmedRow(error.grid, 6), "Druk toets.....");
   EXPECT_EQ(error.grid[2][1].attr, 0x8E) << "blinking yellow";
-  for (int row = 7; row <= kRows; ++row) EXPECT_TRUE(rowIsBlank(error.grid, row)) << "row " << row;
+  for (int row = 7; row <= kRows; ++row) EXPECT_TRUE(trimmedRow(error.grid, row).empty()) << "row " << row;
 
-  ScriptedKeyboard again = toResistorMenu();
-  again.type(r.menuKey);
-  typeLines(again, r.typed).type("1");
-  const Outcome after = runWith(again);
-  EXPECT_TRUE(showsMainMenu(after)) << after.dump();
+  ScriptedKeyboard again;
+  fromTitle(again, std::string("1") + r.menuKey);
+  typeAhead(again, r.typed).type("1");
+  const Outcome after = runWhole(again);
+  EXPECT_TRUE(showsMainMenu(after.grid, after.cursor)) << after.dump();
   EXPECT_EQ(after.attribute, 0x0A);
 }
 
@@ -211,13 +211,13 @@ INSTANTIATE_TEST_SUITE_P(EachScreen, ResistorRecovery, ::testing::ValuesIn(kReco
 
 // Every failure of a run is trapped alike: a second one after the recovery
 // leads to the input-error screen again, and the program goes on.
-TEST_F(ResistorGroup, SecondFailureInTheSameRunIsTrappedAgain) {
-  ScriptedKeyboard keys = toResistorMenu();
-  keys.type("2");
-  typeLines(keys, {"0", "10"}).type(" ").type("1").type(kSwallowed).type("2");
-  typeLines(keys, {"", ""}).type(" ").type("1").type(kSwallowed).type("2");
-  typeLines(keys, {"100", "10"});
-  const Outcome out = runWith(keys);
+TEST(ResistorGroup, SecondFailureInTheSameRunIsTrappedAgain) {
+  ScriptedKeyboard keys;
+  fromTitle(keys, "12");
+  typeAhead(keys, {"0", "10"}).type(" ").type("1").typeAtWait("2");
+  typeAhead(keys, {"", ""}).type(" ").type("1").typeAtWait("2");
+  typeAhead(keys, {"100", "10"});
+  const Outcome out = runWhole(keys);
   expectScreen(out, "resistor_power.txt");
 }
 

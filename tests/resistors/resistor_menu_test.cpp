@@ -6,12 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/resistors/resistor_driving.hpp"
+#include "tests/support/program_driver.hpp"
 
 namespace kap::test {
 namespace {
-
-using ResistorMenu = ResistorGroup;
 
 struct StrayKey {
   const char* name;
@@ -27,73 +25,73 @@ const StrayKey kStrayKeys[] = {
     {"ScanCodeOfTwo", {0, 50}}, {"ScanCodeOfFive", {0, 53}},
 };
 
-class ResistorMenuStrayKeys : public ResistorGroup, public ::testing::WithParamInterface<StrayKey> {};
+class ResistorMenuStrayKeys : public ::testing::TestWithParam<StrayKey> {};
 
 TEST_P(ResistorMenuStrayKeys, RedrawTheMenuAndNothingElse) {
-  ScriptedKeyboard keys = toResistorMenu();
-  keys.press(GetParam().key);
-  expectScreen(runWith(keys), "resistor_menu_green.txt");
+  ScriptedKeyboard keys;
+  fromTitle(keys, "1").pressAtWait(GetParam().key);
+  expectScreen(runWhole(keys), "resistor_menu_green.txt");
 
   // The redraw discards the next key typed ahead, even a choice...
-  ScriptedKeyboard swallowed = toResistorMenu();
-  swallowed.press(GetParam().key).type("1");
-  expectScreen(runWith(swallowed), "resistor_menu_green.txt");
+  ScriptedKeyboard swallowed;
+  fromTitle(swallowed, "1").pressAtWait(GetParam().key).type("1");
+  expectScreen(runWhole(swallowed), "resistor_menu_green.txt");
 
   // ...and takes the one after it as a choice again.
-  ScriptedKeyboard then = toResistorMenu();
-  then.press(GetParam().key).type(kSwallowed).type("1");
-  expectScreen(runWith(then), "resistor_colour_codes.txt");
+  ScriptedKeyboard then;
+  fromTitle(then, "1").pressAtWait(GetParam().key).type("2").type("1");
+  expectScreen(runWhole(then), "resistor_colour_codes.txt");
 }
 
 INSTANTIATE_TEST_SUITE_P(OneByOne, ResistorMenuStrayKeys, ::testing::ValuesIn(kStrayKeys),
                          caseName<StrayKey>);
 
-TEST_F(ResistorMenu, FiveReturnsToTheMainMenu) {
-  ScriptedKeyboard keys = toResistorMenu();
-  keys.type("5");
-  const Outcome out = runWith(keys);
-  EXPECT_TRUE(showsMainMenu(out)) << out.dump();
+TEST(ResistorMenu, FiveReturnsToTheMainMenu) {
+  ScriptedKeyboard keys;
+  fromTitle(keys, "15");
+  const Outcome out = runWhole(keys);
+  EXPECT_TRUE(showsMainMenu(out.grid, out.cursor)) << out.dump();
   EXPECT_EQ(out.attribute, 0x0A);
 }
 
 // After the table the menu is light red; the main menu is light green all
 // the same, and a choice there works at once.
-TEST_F(ResistorMenu, FiveAfterTheTableGivesTheMainMenuInLightGreen) {
-  ScriptedKeyboard keys = toResistorMenu();
-  keys.type("1").type(" ").type("5");
-  const Outcome out = runWith(keys);
-  EXPECT_TRUE(showsMainMenu(out)) << out.dump();
+TEST(ResistorMenu, FiveAfterTheTableGivesTheMainMenuInLightGreen) {
+  ScriptedKeyboard keys;
+  fromTitle(keys, "11").type(" ").type("5");
+  const Outcome out = runWhole(keys);
+  EXPECT_TRUE(showsMainMenu(out.grid, out.cursor)) << out.dump();
   for (const auto& row : out.grid) {
     for (const Cell& cell : row) ASSERT_EQ(cell.attr, 0x0A) << out.dump();
   }
 
-  ScriptedKeyboard back = toResistorMenu();
-  back.type("1").type(" ").type("5").type(kSwallowed).type("1").type(kSwallowed);
-  expectScreen(runWith(back), "resistor_menu_green.txt");
+  ScriptedKeyboard back;
+  fromTitle(back, "11").type(" ").type("5").typeAtWait("1");
+  expectScreen(runWhole(back), "resistor_menu_green.txt");
 }
 
 // Whatever key ends the table's pause, even a choice of this menu, the menu
 // only redraws itself (in light red) and waits.
-TEST_F(ResistorMenu, KeyEndingTheTableIsNoChoice) {
+TEST(ResistorMenu, KeyEndingTheTableIsNoChoice) {
   for (const char* key : {"1", "2", "3", "4", "5"}) {
-    ScriptedKeyboard keys = toResistorMenu();
-    keys.type("1").type(key);
-    expectScreen(runWith(keys), "resistor_menu_red.txt");
+    ScriptedKeyboard keys;
+    fromTitle(keys, "11").type(key);
+    expectScreen(runWhole(keys), "resistor_menu_red.txt");
   }
 }
 
 // After a calculation the menu is light green again, and the key that ended
 // the pause is discarded there too.
-TEST_F(ResistorMenu, KeyEndingACalculationIsNoChoice) {
+TEST(ResistorMenu, KeyEndingACalculationIsNoChoice) {
   const std::vector<std::pair<const char*, std::vector<std::string>>> screens = {
       {"2", {"100", "10"}}, {"3", {"100", "200", "30"}}, {"4", {"12", "6", "3"}}};
   for (const auto& [choice, typed] : screens) {
     for (const char* key : {"5", choice}) {
-      ScriptedKeyboard keys = toResistorMenu();
-      keys.type("1").type(" ").type(choice);  // after the table, in light red
-      typeLines(keys, typed).type(key);
+      ScriptedKeyboard keys;
+      fromTitle(keys, "11").type(" ").type(choice);  // after the table, in light red
+      typeAhead(keys, typed).type(key);
       SCOPED_TRACE(std::string("screen ") + choice + ", pause ended with " + key);
-      expectScreen(runWith(keys), "resistor_menu_green.txt");
+      expectScreen(runWhole(keys), "resistor_menu_green.txt");
     }
   }
 }

@@ -1,38 +1,37 @@
 // The resistor menu and the four screens, cell by cell against the fixtures.
 
-#include "tests/resistors/resistor_driving.hpp"
+#include "tests/support/program_driver.hpp"
 
 namespace kap::test {
 namespace {
 
-using ResistorScreens = ResistorGroup;
-
-TEST_F(ResistorScreens, MenuFromTheMainMenuIsLightGreen) {
-  ScriptedKeyboard keys = toResistorMenu();
-  expectScreen(runWith(keys), "resistor_menu_green.txt");
+TEST(ResistorScreens, MenuFromTheMainMenuIsLightGreen) {
+  ScriptedKeyboard keys;
+  fromTitle(keys, "1");
+  expectScreen(runWhole(keys), "resistor_menu_green.txt");
 }
 
 // The table is entered from the light green menu: its title and the line
 // below it keep that colour, the rest is drawn in its own colours.
-TEST_F(ResistorScreens, ColourCodeTable) {
-  ScriptedKeyboard keys = toResistorMenu();
-  keys.type("1");
-  expectScreen(runWith(keys), "resistor_colour_codes.txt");
+TEST(ResistorScreens, ColourCodeTable) {
+  ScriptedKeyboard keys;
+  fromTitle(keys, "11");
+  expectScreen(runWhole(keys), "resistor_colour_codes.txt");
 }
 
-TEST_F(ResistorScreens, MenuAfterTheTableIsLightRed) {
-  ScriptedKeyboard keys = toResistorMenu();
-  keys.type("1").type(" ");
-  expectScreen(runWith(keys), "resistor_menu_red.txt");
+TEST(ResistorScreens, MenuAfterTheTableIsLightRed) {
+  ScriptedKeyboard keys;
+  fromTitle(keys, "11").type(" ");
+  expectScreen(runWhole(keys), "resistor_menu_red.txt");
 }
 
 // On a second visit the table is drawn on a screen cleared in the light red
 // that the first visit left behind, so its title is light red too: the first
 // visit's screen with every light green cell turned light red.
-TEST_F(ResistorScreens, SecondTableVisitIsClearedInLightRed) {
-  ScriptedKeyboard keys = toResistorMenu();
-  keys.type("1").type(" ").type("1");
-  const Outcome out = runWith(keys);
+TEST(ResistorScreens, SecondTableVisitIsClearedInLightRed) {
+  ScriptedKeyboard keys;
+  fromTitle(keys, "11").type(" ").type("1");
+  const Outcome out = runWhole(keys);
   std::string expected = readFixture("resistor_colour_codes.txt");
   ASSERT_FALSE(expected.empty());
   std::size_t colours = 0;
@@ -44,25 +43,25 @@ TEST_F(ResistorScreens, SecondTableVisitIsClearedInLightRed) {
   EXPECT_EQ(out.grid[0][0].attr, 0x0C) << "title in light red";
 }
 
-TEST_F(ResistorScreens, PowerAfterTypedValues) {
-  ScriptedKeyboard keys = toResistorMenu();
-  keys.type("2");
-  typeLines(keys, {"100", "10"});
-  expectScreen(runWith(keys), "resistor_power.txt");
+TEST(ResistorScreens, PowerAfterTypedValues) {
+  ScriptedKeyboard keys;
+  fromTitle(keys, "12");
+  typeAhead(keys, {"100", "10"});
+  expectScreen(runWhole(keys), "resistor_power.txt");
 }
 
-TEST_F(ResistorScreens, SeriesAfterTypedValues) {
-  ScriptedKeyboard keys = toResistorMenu();
-  keys.type("3");
-  typeLines(keys, {"100", "200", "30"});
-  expectScreen(runWith(keys), "resistor_series.txt");
+TEST(ResistorScreens, SeriesAfterTypedValues) {
+  ScriptedKeyboard keys;
+  fromTitle(keys, "13");
+  typeAhead(keys, {"100", "200", "30"});
+  expectScreen(runWhole(keys), "resistor_series.txt");
 }
 
-TEST_F(ResistorScreens, ParallelAfterTypedValues) {
-  ScriptedKeyboard keys = toResistorMenu();
-  keys.type("4");
-  typeLines(keys, {"12", "6", "3"});
-  expectScreen(runWith(keys), "resistor_parallel.txt");
+TEST(ResistorScreens, ParallelAfterTypedValues) {
+  ScriptedKeyboard keys;
+  fromTitle(keys, "14");
+  typeAhead(keys, {"12", "6", "3"});
+  expectScreen(runWhole(keys), "resistor_parallel.txt");
 }
 
 }  // namespace

@@ -1,17 +1,16 @@
 #include <cstdint>
 
-#include "tests/shell/shell_driving.hpp"
+#include "shell/shell.hpp"
+#include "tests/support/program_driver.hpp"
 
 namespace kap::test {
 namespace {
-
-using MainMenu = ShellTest;
 
 // Keys that are no option: the main menu draws itself again and nothing else
 // happens; it still dispatches, so "3" afterwards opens the coil menu.
 // Extended keys read as code 0 and a scan code, and match no option even
 // when the scan code is the code of a digit (Alt+N reads 0 and '1').
-TEST_F(MainMenu, KeyThatIsNoChoiceRedrawsTheMainMenu) {
+TEST(MainMenu, KeyThatIsNoChoiceRedrawsTheMainMenu) {
   const struct {
     const char* name;
     Key key;
@@ -25,46 +24,42 @@ TEST_F(MainMenu, KeyThatIsNoChoiceRedrawsTheMainMenu) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    keyString.clear();
     ScriptedKeyboard stay;
     stay.typeAtWait("x").pressAtWait(c.key);
-    const Outcome out = drive(stay, runProgram);
+    const Outcome out = runWhole(stay);
     EXPECT_FALSE(out.runEnded);
     expectScreen(out, "shell_main_menu.txt");
 
-    keyString.clear();
     ScriptedKeyboard next;
     next.typeAtWait("x").pressAtWait(c.key).typeAtWait("3");
-    expectScreen(drive(next, runProgram), "coil_menu.txt");
+    expectScreen(runWhole(next), "coil_menu.txt");
   }
 }
 
 // Each group menu's back key brings back the main menu with no stray choice.
-TEST_F(MainMenu, GroupMenusReturnToTheMainMenu) {
+TEST(MainMenu, GroupMenusReturnToTheMainMenu) {
   for (const char* keys : {"x15", "x25", "x33"}) {
     SCOPED_TRACE(keys);
-    keyString.clear();
     ScriptedKeyboard k;
     k.typeAtWait(keys);
-    expectScreen(drive(k, runProgram), "shell_main_menu.txt");
+    expectScreen(runWhole(k), "shell_main_menu.txt");
     EXPECT_EQ(k.remaining(), 0u);
   }
 }
 
 // The key that closes the input-error screen is discarded by the main menu,
 // even "9"; a "9" after that ends the run normally, with no error message.
-TEST_F(MainMenu, KeyClosingTheInputErrorScreenIsNoChoice) {
+TEST(MainMenu, KeyClosingTheInputErrorScreenIsNoChoice) {
   ScriptedKeyboard keys;
   keys.typeAtWait("x");
-  failInAirCoil(keys).typeAtWait("9");
+  typeAtWait(keys.typeAtWait("31"), {"0", "0", "5"}).typeAtWait("9");  // the air coil divides by zero
   ScriptedKeyboard thenStop = keys;
-  const Outcome out = drive(keys, runProgram);
+  const Outcome out = runWhole(keys);
   EXPECT_FALSE(out.runEnded);
   expectScreen(out, "shell_main_menu.txt");
 
-  keyString.clear();
   thenStop.typeAtWait("9");
-  const Outcome stopped = drive(thenStop, runProgram);
+  const Outcome stopped = runWhole(thenStop);
   EXPECT_TRUE(stopped.runEnded);
   expectScreen(stopped, "shell_stop.txt");
 }
@@ -77,6 +72,8 @@ class RecoveryLog final : public Display {
   RecoveryLog() : errorScreen_(readFixture("shell_input_error.txt")), mainMenu_(readFixture("shell_main_menu.txt")) {}
 
   void present(const Grid& grid, const Cursor& cursor) override {
+    lastGrid = grid;
+    lastCursor = cursor;
     if (rowText(grid, 3).find("FOUTE INVOER") != std::string::npos) {
       ++errorScreens;
       if (!same(errorScreen_, grid, cursor)) ++wrongErrorScreens;
@@ -95,6 +92,8 @@ class RecoveryLog final : public Display {
   int errorScreens = 0, wrongErrorScreens = 0;
   int recoveries = 0, wrongMainMenus = 0, deeperMainMenus = 0;
   std::uintptr_t firstMainMenuDepth = 0;
+  Grid lastGrid{};  // the frame the run ended with
+  Cursor lastCursor{};
 
  private:
   // Where this call's frame lies on the stack: the same for every main menu
@@ -110,29 +109,22 @@ class RecoveryLog final : public Display {
   bool mainMenuNext_ = false;
 };
 
-TEST_F(MainMenu, ThousandRecoveriesLeaveNoResidue) {
+TEST(MainMenu, ThousandRecoveriesLeaveNoResidue) {
   constexpr int kRecoveries = 1000;
   ScriptedKeyboard keys;
   keys.typeAtWait("x");
   for (int i = 0; i < kRecoveries; ++i) {
     switch (i % 3) {
-      case 0: failInAirCoil(keys); break;                                   // division by zero
-      case 1: typeLines(keys.typeAtWait("32"), {"1e38", "10"}); break;      // product too large
-      default: typeLines(keys.typeAtWait("31"), {"1E39"}); break;           // typed value too large
+      case 0: typeAtWait(keys.typeAtWait("31"), {"0", "0", "5"}); break;   // division by zero
+      case 1: typeAtWait(keys.typeAtWait("32"), {"1e38", "10"}); break;      // product too large
+      default: typeAtWait(keys.typeAtWait("31"), {"1E39"}); break;           // typed value too large
     }
     keys.typeAtWait(i % 2 == 0 ? "9" : "k");  // closes the input-error screen
   }
   keys.typeAtWait("9");
 
   RecoveryLog log;
-  Console console(log, keys);
-  bool ended = false;
-  try {
-    runProgram();
-  } catch (const RunEnded&) {
-    ended = true;
-  }
-  EXPECT_TRUE(ended);
+  EXPECT_TRUE(runToEnd(log, keys));
   EXPECT_EQ(keys.remaining(), 0u);
   EXPECT_EQ(log.errorScreens, kRecoveries);
   EXPECT_EQ(log.wrongErrorScreens, 0);
@@ -140,7 +132,7 @@ TEST_F(MainMenu, ThousandRecoveriesLeaveNoResidue) {
   EXPECT_EQ(log.wrongMainMenus, 0);
   EXPECT_NE(log.firstMainMenuDepth, 0u);
   EXPECT_EQ(log.deeperMainMenus, 0);
-  EXPECT_EQ(compareDump(readFixture("shell_stop.txt"), dumpScreen(console.grid(), console.cursor())), "");
+  EXPECT_EQ(compareDump(readFixture("shell_stop.txt"), dumpScreen(log.lastGrid, log.lastCursor)), "");
 }
 
 }  // namespace

@@ -1,62 +1,60 @@
-#include "tests/shell/shell_driving.hpp"
+#include "shell/shell.hpp"
+#include "tests/support/program_driver.hpp"
 
 namespace kap::test {
 namespace {
 
-using ShellScreens = ShellTest;
-
-TEST_F(ShellScreens, TitleScreenWaitsForAKey) {
+TEST(ShellScreens, TitleScreenWaitsForAKey) {
   ScriptedKeyboard keys;
-  const Outcome out = drive(keys, runProgram);
+  const Outcome out = runWhole(keys);
   EXPECT_FALSE(out.runEnded);
   expectScreen(out, "shell_title.txt");
 }
 
-TEST_F(ShellScreens, AnyKeyEndsTheTitleAndShowsTheMainMenu) {
+TEST(ShellScreens, AnyKeyEndsTheTitleAndShowsTheMainMenu) {
   const struct {
     const char* name;
     Key key;
   } cases[] = {{"letter", Key{'x', 0}}, {"9", Key{'9', 0}}, {"F1", Key{0, 59}}, {"Enter", Key{13, 28}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    keyString.clear();
     ScriptedKeyboard keys;
     keys.pressAtWait(c.key);
-    expectScreen(drive(keys, runProgram), "shell_main_menu.txt");
+    expectScreen(runWhole(keys), "shell_main_menu.txt");
   }
 }
 
 // A key typed before the title screen is drawn ends its pause as soon as it
 // is drawn; it is taken there and so is no choice in the main menu.
-TEST_F(ShellScreens, KeyTypedAheadIsTakenByTheTitleScreen) {
+TEST(ShellScreens, KeyTypedAheadIsTakenByTheTitleScreen) {
   ScriptedKeyboard keys;
   keys.type("3");
-  const Outcome out = drive(keys, runProgram);
+  const Outcome out = runWhole(keys);
   expectScreen(out, "shell_main_menu.txt");
   EXPECT_EQ(keys.remaining(), 0u);
 }
 
-TEST_F(ShellScreens, NineEndsTheRunOnTheStopScreen) {
+TEST(ShellScreens, NineEndsTheRunOnTheStopScreen) {
   ScriptedKeyboard keys;
   keys.typeAtWait("x9");
-  const Outcome out = drive(keys, runProgram);
+  const Outcome out = runWhole(keys);
   EXPECT_TRUE(out.runEnded);
   EXPECT_EQ(out.cursor, (Cursor{18, 1, true}));
   expectScreen(out, "shell_stop.txt");
 }
 
-TEST_F(ShellScreens, FailureShowsTheBlinkingInputErrorScreen) {
+TEST(ShellScreens, FailureShowsTheBlinkingInputErrorScreen) {
   ScriptedKeyboard keys;
   keys.typeAtWait("x");
-  failInAirCoil(keys);
-  const Outcome out = drive(keys, runProgram);
+  typeAtWait(keys.typeAtWait("31"), {"0", "0", "5"});  // the air coil divides by zero
+  const Outcome out = runWhole(keys);
   EXPECT_FALSE(out.runEnded);
   expectScreen(out, "shell_input_error.txt");
 }
 
 // The screen is cleared in whatever colours were current at the failure;
 // after its key the foreground is light green and the key is still pending.
-TEST_F(ShellScreens, InputErrorScreenClearsInTheCurrentColours) {
+TEST(ShellScreens, InputErrorScreenClearsInTheCurrentColours) {
   ScriptedKeyboard keys;
   keys.typeAtWait("k");
   std::string pending;

@@ -26,6 +26,7 @@
 #include "console/console.hpp"
 #include "shell/menu_screen.hpp"
 #include "shell/shell.hpp"
+#include "tests/support/memory_display.hpp"
 #include "tests/support/screen_dump.hpp"
 #include "tests/support/watched_keyboard.hpp"
 
@@ -75,12 +76,6 @@ std::size_t heapInUse() { return __sanitizer_get_current_allocated_bytes(); }
 constexpr long kKeys = 1'000'000;
 std::size_t heapInUse() { return g_heapInUse; }
 #endif
-
-class NullDisplay final : public Display {
- public:
-  void present(const Grid&, const Cursor&) override {}
-  void beep() override {}
-};
 
 // Presses random keys, chosen by what the program waits for: a line of a
 // random kind at a wait of the line editor, a menu choice or another key
@@ -203,7 +198,7 @@ class RandomKeys final : public Keyboard {
   }
 
   void pressAtPause() {
-    const bool atMainMenu = showsMainMenu(Console::current());
+    const bool atMainMenu = showsMainMenu(Console::current().grid(), Console::current().cursor());
     if (atMainMenu && given_ >= nextCheckpoint_ && heapAtCheckpoints.size() < kMaxCheckpoints) {
       heapAtCheckpoints.push_back(heapInUse());
       nextCheckpoint_ = given_ + kCheckpointEvery;
@@ -235,24 +230,16 @@ class RandomKeys final : public Keyboard {
 };
 
 TEST(Soak, MillionRandomKeysKeepScreenHeapAndStackSteady) {
-  keyString.clear();
   RandomKeys random(20261222, kKeys);
   WatchedKeyboard keys(random);
   random.watchedBy(keys);
-  NullDisplay display;
-  Console console(display, keys);
+  MemoryDisplay display;
   keys.setStackBase();
 
-  bool ended = false;
-  try {
-    runProgram();
-  } catch (const RunEnded&) {
-    ended = true;
-  }
-  ASSERT_TRUE(ended);
+  ASSERT_TRUE(runToEnd(display, keys));
   EXPECT_EQ(keys.fault, "");
   EXPECT_TRUE(random.inputEnded()) << "the run ended before the keys ran out, after " << random.given()
-                                   << " keys:\n" << dumpScreen(console.grid(), console.cursor());
+                                   << " keys:\n" << dumpScreen(display.grid, display.cursor);
   EXPECT_GE(random.given(), kKeys);
 
   // The run went where it should: many numbers, menus and recoveries.

@@ -1,5 +1,4 @@
 #include "tests/support/screen_dump.hpp"
-#include "tests/support/program_driver.hpp"
 
 #include <cstdio>
 #include <fstream>
@@ -94,6 +93,42 @@ std::string rowText(const Grid& grid, int row) {
   return s;
 }
 
+std::string trimmedRow(const Grid& grid, int row) {
+  std::string s = rowText(grid, row);
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
+std::string rowCodes(const Grid& grid, int row) {
+  std::string s;
+  for (const Cell& c : grid[static_cast<std::size_t>(row - 1)]) s += static_cast<char>(c.glyph);
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
+std::string fullRow(std::string_view utf8) {
+  std::size_t glyphs = 0;
+  for (char c : utf8) {
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++glyphs;
+  }
+  return std::string(utf8) + std::string(glyphs < kCols ? kCols - glyphs : 0, ' ');
+}
+
+bool showsMainMenu(const Grid& g, const Cursor& cursor) {
+  const std::string bar(75, '\xFE');
+  return rowCodes(g, 1) == bar && rowCodes(g, 3) == "                 H O O F D M E N U" &&
+         rowCodes(g, 11).starts_with("                 9 - Stoppen") && rowCodes(g, 13) == bar &&
+         rowCodes(g, 14) == "uw keuze ?" && cursor == Cursor{15, 1, false};
+}
+
+bool showsInputErrorScreen(const Grid& g) {
+  return rowCodes(g, 3).starts_with(" FOUTE INVOER......PROBEER OPNIEUW") && rowCodes(g, 6).starts_with("Druk toets.....");
+}
+
+bool showsStopScreen(const Grid& g, const Cursor& cursor) {
+  return rowCodes(g, 17) == "    PROGRAMMA GESTOPT" && g[16][4].attr == 0x8C && cursor.row == 18 && cursor.col == 1;
+}
+
 std::string dumpScreen(const Grid& grid, const Cursor& cursor) {
   std::string out;
   for (int r = 1; r <= kRows; ++r) out += "|" + rowText(grid, r) + "|\n";
@@ -106,12 +141,10 @@ std::string dumpScreen(const Grid& grid, const Cursor& cursor) {
   return out;
 }
 
+std::string fixturePath(const std::string& name) { return std::string(KAP_FIXTURE_DIR) + "/" + name; }
+
 std::string readFixture(const std::string& name) {
-#ifdef KAP_FIXTURE_DIR
-  std::ifstream in(std::string(KAP_FIXTURE_DIR) + "/" + name);
-#else
-  std::ifstream in(name);
-#endif
+  std::ifstream in(fixturePath(name), std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();

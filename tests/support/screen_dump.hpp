@@ -11,6 +11,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "console/screen.hpp"
 
@@ -26,7 +27,25 @@ std::string dumpScreen(const Grid& grid, const Cursor& cursor);
 // dozen): "at (row, col) expected 'x' 0C got 'y' 0A".
 std::string compareDump(const std::string& expected, const std::string& actual);
 
-// The text of one screen row (glyphs as UTF-8), trailing blanks kept.
+// One screen row (1..25): its glyphs as UTF-8 with the trailing blanks
+// kept, the same without them, and its codes as they stand in the cells
+// without them.
 std::string rowText(const Grid& grid, int row);
+std::string trimmedRow(const Grid& grid, int row);
+std::string rowCodes(const Grid& grid, int row);
+// A row as rowText gives it: the UTF-8 text, then blanks to 80 glyphs.
+std::string fullRow(std::string_view utf8);
+
+// Screens recognised where they wait for their key: the main menu (bar,
+// title, choices, prompt, hidden cursor under the prompt), the input-error
+// screen, and the stop screen as the run leaves it (the blinking closing
+// line on row 17, the cursor under it).
+bool showsMainMenu(const Grid& grid, const Cursor& cursor);
+bool showsInputErrorScreen(const Grid& grid);
+bool showsStopScreen(const Grid& grid, const Cursor& cursor);
+
+// tests/fixtures/<name>, and its text (empty when it is missing).
+std::string fixturePath(const std::string& name);
+std::string readFixture(const std::string& name);
 
 }  // namespace kap::test

@@ -9,50 +9,17 @@
 // Used by the long in-process runs: the soak test and the program fuzzer.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "console/console.hpp"
 #include "console/keyboard.hpp"
 #include "console/screen.hpp"
+#include "tests/support/screen_dump.hpp"
 
 namespace kap::test {
-
-// The codes of one screen row (1..25), as they stand in the cells.
-inline std::string rowCodes(const Grid& grid, int row) {
-  std::string s;
-  for (const Cell& c : grid[static_cast<std::size_t>(row - 1)]) s += static_cast<char>(c.glyph);
-  return s;
-}
-
-inline bool rowStartsWith(const Grid& grid, int row, std::string_view text) {
-  return rowCodes(grid, row).starts_with(text);
-}
-
-// The main menu as it waits for its key: bar, title, choices, prompt.
-inline bool showsMainMenu(const Console& con) {
-  const Grid& g = con.grid();
-  return rowCodes(g, 1) == std::string(75, '\xFE') + std::string(5, ' ') &&
-         rowStartsWith(g, 3, "                 H O O F D M E N U") &&
-         rowStartsWith(g, 11, "                 9 - Stoppen") && rowCodes(g, 13) == rowCodes(g, 1) &&
-         rowStartsWith(g, 14, "uw keuze ?") && con.cursor().row == 15 && con.cursor().col == 1;
-}
-
-inline bool showsInputErrorScreen(const Console& con) {
-  return rowStartsWith(con.grid(), 3, " FOUTE INVOER......PROBEER OPNIEUW") &&
-         rowStartsWith(con.grid(), 6, "Druk toets.....");
-}
-
-// The stop screen as the run leaves it: the blinking closing line on row 17
-// and the cursor under it.
-inline bool showsStopScreen(const Console& con) {
-  const Grid& g = con.grid();
-  const std::string_view closing = "    PROGRAMMA GESTOPT";
-  return rowCodes(g, 17) == std::string(closing) + std::string(80 - closing.size(), ' ') &&
-         g[16][4].attr == 0x8C && con.cursor().row == 18 && con.cursor().col == 1;
-}
 
 class WatchedKeyboard final : public Keyboard {
  public:
@@ -130,7 +97,7 @@ class WatchedKeyboard final : public Keyboard {
     ++waits;
     const Console& con = Console::current();
     const Cursor cur = con.cursor();
-    if (rowCodes(con.grid(), 25) != std::string(80, ' ')) report("row 25 is not blank");
+    if (!rowCodes(con.grid(), 25).empty()) report("row 25 is not blank");
     if (cur.row < 1 || cur.row > kWindowRows || cur.col < 1 || cur.col > kCols) {
       report("cursor outside the text window: row " + std::to_string(cur.row) + ", column " +
              std::to_string(cur.col));
@@ -143,12 +110,14 @@ class WatchedKeyboard final : public Keyboard {
     const std::uintptr_t depth = base_ > here ? base_ - here : 0;
     if (depth > maxDepth) maxDepth = depth;
     if (depth > kMaxDepth) report("key wait " + std::to_string(depth) + " bytes deep");
-    if (!typing && rowStartsWith(con.grid(), 1, std::string(75, '\xFE'))) watchMenuDepth(con, depth);
-    if (!typing && showsMainMenu(con)) {
+    const auto& top = con.grid()[0];
+    const bool menuBar = std::all_of(top.begin(), top.begin() + 75, [](const Cell& c) { return c.glyph == 0xFE; });
+    if (!typing && menuBar) watchMenuDepth(con, depth);
+    if (!typing && showsMainMenu(con.grid(), con.cursor())) {
       ++mainMenuWaits;
       if (mainMenuDepth == 0) mainMenuDepth = depth;
     }
-    if (!typing && showsInputErrorScreen(con)) ++errorScreenWaits;
+    if (!typing && showsInputErrorScreen(con.grid())) ++errorScreenWaits;
   }
 
   struct MenuSeen {

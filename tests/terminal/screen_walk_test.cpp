@@ -3,6 +3,7 @@
 // cursor; a frame that changes nothing writes nothing.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "console/console.hpp"
@@ -10,6 +11,7 @@
 #include "shell/shell.hpp"
 #include "terminal/renderer.hpp"
 #include "tests/support/scripted_keyboard.hpp"
+#include "tests/support/walk.hpp"
 #include "tests/terminal/vt_screen.hpp"
 
 namespace kap::term {
@@ -61,61 +63,29 @@ class ReplayingDisplay final : public Display {
   int frames_ = 0;
 };
 
-// Every menu and screen, each key pressed once the program waits for it.
+// The walk through every screen, each key pressed once the program waits for it.
 void walkEveryScreen(ScriptedKeyboard& k) {
-  auto lines = [&k](std::initializer_list<std::string_view> typed) {
-    for (std::string_view line : typed) k.typeAtWait(line).pressAtWait(Key{13, 28});
-  };
-  const Key backspace{8, 14};
-  k.typeAtWait("x");                 // title
-  k.typeAtWait("11x");               // resistor menu, colour-code table
-  k.typeAtWait("2").typeAtWait("47").pressAtWait(backspace).pressAtWait(backspace);
-  lines({"470", "12"});
-  k.typeAtWait("x3");
-  lines({"100", "220", "12"});
-  k.typeAtWait("x4");
-  lines({"12", "100", "220"});
-  k.typeAtWait("xq5");               // an unknown key redraws the menu unchanged
-  k.typeAtWait("21");                // capacitor menu, series
-  lines({"1E-6", "2.2E-6"});
-  k.typeAtWait("x2");
-  lines({"50", "1E-5"});
-  k.typeAtWait("x3");
-  lines({"1000", "1E-4"});
-  k.typeAtWait("x41x2x3x45");        // the three capacitor tables
-  k.typeAtWait("31");                // coil menu, air coil
-  lines({"10", "2", "100"});
-  k.typeAtWait("x2");
-  lines({"50", "0.1"});
-  k.typeAtWait("x3");
-  k.typeAtWait("12");                // power with R = 0: the input-error screen
-  lines({"0", "12"});
-  k.typeAtWait("x9");                // stop screen
+  for (const test::WalkStep& step : test::readWalk()) {
+    for (const Key key : step.keys) k.pressAtWait(key);
+  }
 }
 
 struct TerminalKind {
   ColourMode mode;
   int cols, rows;
 };
+void PrintTo(const TerminalKind& t, std::ostream* os) {
+  *os << "colour mode " << static_cast<int>(t.mode) << ", " << t.cols << " x " << t.rows;
+}
 
 class ScreenWalk : public ::testing::TestWithParam<TerminalKind> {};
 
 TEST_P(ScreenWalk, EveryFrameShowsTheGrid) {
   const TerminalKind s = GetParam();
-  keyString.clear();
   ScriptedKeyboard keys;
   walkEveryScreen(keys);
   ReplayingDisplay display(s.mode, s.cols, s.rows);
-  bool ended = false;
-  {
-    Console console(display, keys);
-    try {
-      runProgram();
-    } catch (const RunEnded&) {
-      ended = true;
-    }
-  }
-  EXPECT_TRUE(ended) << "the walk ends at the stop screen";
+  EXPECT_TRUE(runToEnd(display, keys)) << "the walk ends at the stop screen";
   EXPECT_EQ(keys.remaining(), 0u);
   EXPECT_EQ(display.firstFault, "");
 }
