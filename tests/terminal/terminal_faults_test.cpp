@@ -19,6 +19,7 @@
 
 #include "terminal/terminal.hpp"
 #include "tests/terminal/pty.hpp"
+#include "tests/terminal/vt_screen.hpp"
 
 namespace kap::term {
 namespace {
@@ -45,7 +46,16 @@ int recurse(int n) {
   return recurse(n + 1) + frame[0];
 }
 
-enum class Ending { StalledOutputThenTerm, UnexpectedSignal, StackOverflow };
+enum class Ending {
+  StalledOutputThenTerm,  // nobody reads until the signal is sent
+  FrozenTerminal,         // nobody reads until the program has ended
+  FrozenNonBlocking,      // the same, with O_NONBLOCK set on the terminal by another program
+  UnexpectedSignal,
+  BlockedByTheLauncher,
+  StackOverflow
+};
+
+bool frozen(Ending e) { return e == Ending::FrozenTerminal || e == Ending::FrozenNonBlocking; }
 
 struct FaultCase {
   const char* name;
@@ -67,6 +77,14 @@ TEST_P(TerminalFaults, LeaveTheTerminalAsFound) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    if (c.ending == Ending::BlockedByTheLauncher) {
+      // Started with the signal blocked, as a launcher may leave it.
+      sigset_t set;
+      sigemptyset(&set);
+      sigaddset(&set, c.signal);
+      sigprocmask(SIG_BLOCK, &set, nullptr);
+    }
+    if (c.ending == Ending::FrozenNonBlocking) fcntl(pty.tty, F_SETFL, fcntl(pty.tty, F_GETFL) | O_NONBLOCK);
     Terminal term(TerminalOptions{pty.tty, pty.tty, ColourMode::Ansi16});
     if (c.ending == Ending::StackOverflow) {
       Grid grid{};
@@ -76,23 +94,29 @@ TEST_P(TerminalFaults, LeaveTheTerminalAsFound) {
     drawForever(term);
   }
 
-  if (c.ending == Ending::StalledOutputThenTerm) {
+  if (c.ending == Ending::StalledOutputThenTerm || frozen(c.ending)) {
     // Nobody reads the terminal: the program blocks in its write.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     kill(child, c.signal);
-  } else if (c.ending == Ending::UnexpectedSignal) {
+  } else if (c.ending == Ending::UnexpectedSignal || c.ending == Ending::BlockedByTheLauncher) {
     std::string seen;
     while (seen.size() < 10000) seen += pty.readSome();  // it is drawing
     kill(child, c.signal);
   }
 
-  // It ends, and the restoring bytes can be read behind its last frame.
+  // It ends, and the restoring bytes can be read behind its last frame. A
+  // frozen terminal reads nothing until then: the end must come by itself,
+  // within a second.
   std::string out;
   int status = 0;
   bool ended = false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(frozen(c.ending) ? 1 : 10);
   while (!ended && std::chrono::steady_clock::now() < deadline) {
-    out += pty.readSome();
+    if (frozen(c.ending)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } else {
+      out += pty.readSome();
+    }
     ended = waitpid(child, &status, WNOHANG) == child;
   }
   if (!ended) {
@@ -112,14 +136,101 @@ TEST_P(TerminalFaults, LeaveTheTerminalAsFound) {
 
 INSTANTIATE_TEST_SUITE_P(Endings, TerminalFaults,
                          ::testing::Values(FaultCase{"SIGTERM while the output is stalled", Ending::StalledOutputThenTerm, SIGTERM},
+                                           FaultCase{"SIGTERM, the terminal frozen", Ending::FrozenTerminal, SIGTERM},
+                                           FaultCase{"SIGHUP, the terminal frozen", Ending::FrozenTerminal, SIGHUP},
+                                           FaultCase{"SIGTERM, frozen and non-blocking", Ending::FrozenNonBlocking, SIGTERM},
                                            FaultCase{"SIGHUP while the output is stalled", Ending::StalledOutputThenTerm, SIGHUP},
                                            FaultCase{"SIGUSR1", Ending::UnexpectedSignal, SIGUSR1},
                                            FaultCase{"SIGALRM", Ending::UnexpectedSignal, SIGALRM},
+                                           FaultCase{"SIGRTMIN", Ending::UnexpectedSignal, SIGRTMIN},
+                                           FaultCase{"SIGRTMAX", Ending::UnexpectedSignal, SIGRTMAX},
+                                           FaultCase{"SIGTERM blocked at start", Ending::BlockedByTheLauncher, SIGTERM},
                                            FaultCase{"stack overflow", Ending::StackOverflow, SIGSEGV}),
                          [](const ::testing::TestParamInfo<FaultCase>& param) {
                            return std::string(param.param.ending == Ending::StackOverflow ? "StackOverflow" : "Signal") +
                                   std::to_string(param.index);
                          });
+
+// Writes to it fail (EPIPE): a pipe whose reading end is closed.
+struct BrokenOutput {
+  int fd = -1;
+  BrokenOutput() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    close(fds[0]);
+    fd = fds[1];
+  }
+  ~BrokenOutput() { close(fd); }
+};
+
+Grid screenWithText() {
+  Grid grid{};
+  for (auto& row : grid) row.fill(Cell{32, 0x07});
+  const std::string_view text = "H O O F D M E N U";
+  for (std::size_t i = 0; i < text.size(); ++i) grid[2][10 + i] = Cell{static_cast<std::uint8_t>(text[i]), 0x0E};
+  return grid;
+}
+
+TEST(FailedOutput, AFrameThatFailedIsFollowedByAFullRepaint) {
+  BrokenOutput broken;
+  int good[2];
+  int noInput[2];
+  ASSERT_EQ(pipe(good), 0);
+  ASSERT_EQ(pipe(noInput), 0);
+  fcntl(good[0], F_SETFL, O_NONBLOCK);
+  const int out = dup(broken.fd);  // the program's output: failing, then mended
+  {
+    Terminal term(TerminalOptions{noInput[0], out, ColourMode::Ansi16});
+    const Grid first = screenWithText();
+    term.display().present(first, Cursor{1, 1, false});  // lost
+    ASSERT_EQ(dup2(good[1], out), out);
+    Grid second = first;
+    second[24][79] = Cell{'Z', 0x07};
+    term.display().present(second, Cursor{1, 1, false});
+
+    std::string bytes;
+    char buf[4096];
+    for (ssize_t n; (n = read(good[0], buf, sizeof buf)) > 0;) bytes.append(buf, static_cast<std::size_t>(n));
+    // A terminal that never saw the lost frame shows the second one whole.
+    test::VtScreen vt(kCols, kRows);
+    vt.feed(bytes);
+    EXPECT_EQ(test::compareWithGrid(vt, second, ColourMode::Ansi16), "");
+  }
+  for (int fd : {out, good[0], good[1], noInput[0], noInput[1]}) close(fd);
+}
+
+TEST(FailedOutput, AnOutputThatKeepsFailingEndsTheRunWithOneLine) {
+  Pty pty;
+  ASSERT_GE(pty.tty, 0) << "no pseudo-terminal";
+  const std::string found = modesOf(pty.tty);
+  int err[2];
+  ASSERT_EQ(pipe(err), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    dup2(err[1], STDERR_FILENO);
+    BrokenOutput broken;
+    Terminal term(TerminalOptions{pty.tty, broken.fd, ColourMode::Ansi16});
+    Grid grid = screenWithText();
+    for (int frame = 0; frame < 20; ++frame) {
+      grid[0][0] = Cell{static_cast<std::uint8_t>('A' + frame), 0x07};
+      term.display().present(grid, Cursor{1, 1, false});
+    }
+    _exit(0);  // a run that went on blind
+  }
+  close(err[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  std::string message;
+  char buf[512];
+  for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) message.append(buf, static_cast<std::size_t>(n));
+  close(err[0]);
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_NE(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(message.starts_with("kaptorina: ")) << message;
+  EXPECT_EQ(message.find('\n'), message.size() - 1) << "one line: " << message;
+  EXPECT_EQ(modesOf(pty.tty), found) << "terminal modes as found";
+}
 
 }  // namespace
 }  // namespace kap::term
