@@ -11,6 +11,8 @@
 #include <string_view>
 
 #include "terminal/key_decoder.hpp"
+#include "terminal/modes.hpp"
+#include "terminal/quit_key_order.hpp"
 #include "terminal/renderer.hpp"
 
 namespace kap::web {
@@ -26,10 +28,6 @@ constexpr std::uint8_t kQuitByte = 0x1C;  // Ctrl+\, the break combination
 // Keys typed ahead and not yet taken; beyond this the input waits with the
 // host until the program catches up.
 constexpr std::size_t kTypeAheadLimit = 4096;
-
-// The modes the renderer relies on, each with the bytes that undo it.
-constexpr std::string_view kAutoWrapOff = "\x1b[?7l", kAutoWrapOn = "\x1b[?7h";
-constexpr std::string_view kCursorHidden = "\x1b[?25l", kCursorShown = "\x1b[?25h";
 
 enum class Input { Ready, Nothing, Ended };
 
@@ -113,8 +111,7 @@ struct Terminal::Impl {
       foundFlags = stat.fs_flags;
       nonBlocking = __wasi_fd_fdstat_set_flags(kIn, stat.fs_flags | __WASI_FDFLAGS_NONBLOCK) == 0;
     }
-    writeAll(kAutoWrapOff);  // writing the last cell must never scroll
-    writeAll(kCursorHidden);
+    writeAll(term::vt::kEnterSequence.view());  // auto-wrap off, cursor hidden
     renderer.invalidate();
   }
 
@@ -125,8 +122,7 @@ struct Terminal::Impl {
     left = true;
     std::string out;
     renderer.leave(lastCursor, out);
-    out += kCursorShown;
-    out += kAutoWrapOn;
+    for (std::size_t i = term::vt::kModeChanges.size(); i-- > 0;) out += term::vt::kModeChanges[i].undo;
     writeAll(out);
     if (nonBlocking) (void)__wasi_fd_fdstat_set_flags(kIn, foundFlags);
   }
@@ -167,18 +163,11 @@ struct Terminal::Impl {
       endOfInput();  // the input is closed, or the page's terminal is gone
       return false;
     }
-    const std::size_t before = decoder.queued();
+    // A quit key waits behind the keys typed before it (quit_key_order.hpp).
+    const std::size_t atRead = decoder.queued();
     for (__wasi_size_t i = 0; i < n; ++i) {
       decoder.feed(buf[i], now);
-      if (!decoder.takeBreak()) continue;
-      // Keys that came in the same read as the quit key were typed before
-      // it: the break request waits until they have been taken. A quit key
-      // that arrives on its own counts at once.
-      if (decoder.queued() == before) {
-        breakRequest = true;
-      } else if (keysBeforeBreak == 0) {
-        keysBeforeBreak = decoder.queued();
-      }
+      if (decoder.takeBreak() && quitOrder.quitKeyRead(atRead, decoder.queued())) breakRequest = true;
     }
     return true;
   }
@@ -208,7 +197,7 @@ struct Terminal::Impl {
 
   std::optional<Key> takeKey() {
     auto key = decoder.take();
-    if (key && keysBeforeBreak > 0 && --keysBeforeBreak == 0) breakRequest = true;
+    if (key && quitOrder.keyTaken()) breakRequest = true;
     return key;
   }
 
@@ -225,14 +214,13 @@ struct Terminal::Impl {
       if (err != 0 || n == 0) endOfInput();
     }
     decoder.clear();
-    if (keysBeforeBreak > 0) breakRequest = true;  // nothing is left to wait for
-    keysBeforeBreak = 0;
+    if (quitOrder.queueDropped()) breakRequest = true;
   }
 
   term::Renderer renderer;
   KeyDecoder decoder;
+  term::QuitKeyOrder quitOrder;
   bool breakRequest = false;
-  std::size_t keysBeforeBreak = 0;
   bool ended = false;
   bool left = false;
   bool nonBlocking = false;  // reads of standard input never wait
