@@ -1,5 +1,5 @@
 # The front door. The real configuration lives in CMakePresets.json.
-.PHONY: run build test bench fuzz clean
+.PHONY: run build test bench fuzz clean web
 
 run: build
 	./build/dev/shell/kaptorina
@@ -10,7 +10,9 @@ build:
 
 # Every test: unit and end-to-end tests, then the unit tests again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz targets
-# (libFuzzer, clang), each for a bounded time (about a minute in all).
+# (libFuzzer, clang), each for a bounded time (about a minute in all), then
+# the WebAssembly build under node:wasi and in headless Chromium (two to
+# three minutes).
 test:
 	cmake --preset dev
 	cmake --build --preset dev
@@ -21,6 +23,9 @@ test:
 	cmake --preset fuzz
 	cmake --build --preset fuzz
 	ctest --preset fuzz
+	cmake --preset web
+	cmake --build --preset web
+	ctest --preset web
 
 # The fuzz targets alone, each for its bounded time.
 fuzz:
@@ -33,6 +38,11 @@ bench:
 	cmake --build --preset bench
 	./build/bench/bench/kap_bench
 	python3 bench/pty_measure.py build/bench
+
+# The program in a web page: build/web/site holds index.html and all it loads.
+web:
+	cmake --preset web
+	cmake --build --preset web
 
 clean:
 	rm -rf build

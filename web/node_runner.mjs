@@ -53,7 +53,9 @@ const wasi = new WASI({ version: 'preview1', args: ['kaptorina'], env, stdin: in
 let status = 1;
 try {
   const module = await WebAssembly.compile(fs.readFileSync(wasmPath));
-  const instance = await WebAssembly.instantiate(module, wasi.getImportObject());
+  // node 18 (Debian 12's) has no getImportObject yet.
+  const imports = wasi.getImportObject ? wasi.getImportObject() : { wasi_snapshot_preview1: wasi.wasiImport };
+  const instance = await WebAssembly.instantiate(module, imports);
   status = wasi.start(instance);
 } catch (e) {
   restore();
