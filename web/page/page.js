@@ -46,11 +46,25 @@
     const el = screen.querySelector('.xterm-screen');
     return { w: el.clientWidth / COLS, h: el.clientHeight / ROWS, el };
   };
-  {
+  // The font size is the largest that fits the window (within 8 to 48 px).
+  const shape = () => {
+    terminal.options.letterSpacing = 0;
+    terminal.options.lineHeight = 1;
     const { w, h } = cellSize();
     if (h / w > 16 / 9) terminal.options.letterSpacing = Math.round((h * 9 / 16 - w) * 100) / 100;
     else terminal.options.lineHeight = (w * 16 / 9) / h;
-  }
+  };
+  const fit = () => {
+    shape();
+    const { w, h } = cellSize();
+    const scale = Math.min(window.innerWidth * 0.96 / (w * COLS), window.innerHeight * 0.96 / (h * ROWS));
+    const size = Math.max(8, Math.min(48, Math.floor(terminal.options.fontSize * scale)));
+    if (size !== terminal.options.fontSize) {
+      terminal.options.fontSize = size;
+      shape();
+    }
+  };
+  fit();
 
   // --- the cells drawn over the terminal ---------------------------------
   const canvas = document.createElement('canvas');
@@ -124,7 +138,7 @@
   };
   terminal.onRender(queuePaint);
   terminal.onResize(queuePaint);
-  window.addEventListener('resize', queuePaint);
+  window.addEventListener('resize', () => { fit(); queuePaint(); });
 
   // --- the program -------------------------------------------------------
   let ended = false;
