@@ -1,5 +1,5 @@
 # The front door. The real configuration lives in CMakePresets.json.
-.PHONY: run build test bench fuzz clean web
+.PHONY: run build test bench fuzz clean web bench-web
 
 run: build
 	./build/dev/shell/kaptorina
@@ -43,6 +43,10 @@ bench:
 web:
 	cmake --preset web
 	cmake --build --preset web
+
+# The page's bytes and the time from navigation to the title screen.
+bench-web: web
+	node bench/web_measure.mjs build/web
 
 clean:
 	rm -rf build
