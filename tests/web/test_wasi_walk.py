@@ -48,4 +48,6 @@ if __name__ == "__main__":
         sys.exit("usage: test_wasi_walk.py NATIVE_PROGRAM NODE_PROGRAM")
     NATIVE = os.path.abspath(sys.argv.pop(1))
     WASI = os.path.abspath(sys.argv.pop(1))
+    if not os.access(NATIVE, os.X_OK):
+        sys.exit("no native program at %s: build the dev preset first (make build)" % NATIVE)
     unittest.main(verbosity=2)
