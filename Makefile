@@ -1,5 +1,5 @@
 # The front door. The real configuration lives in CMakePresets.json.
-.PHONY: run build test check linux-aarch64 asan fuzz bench format format-check lint clean release install uninstall deb
+.PHONY: run build test linux-aarch64 asan fuzz bench format format-check lint clean release install uninstall deb web bench-web
 
 # The C++ sources of every folder, for clang-format.
 FOLDERS = console terminal windows web shell resistors capacitors coils tests bench fuzz
@@ -19,12 +19,15 @@ build:
 # Every test: the format and lint checks, the unit and end-to-end tests,
 # then all of them again in the 64-bit ARM build under qemu-user, then the
 # unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer,
-# then the fuzz targets (libFuzzer, clang), each for a bounded time.
+# then the fuzz targets (libFuzzer, clang), each for a bounded time, then
+# the WebAssembly build under node:wasi and in headless Chromium.
 test: format-check lint
 	ctest --preset dev
 	$(MAKE) linux-aarch64
 	$(MAKE) asan
 	$(MAKE) fuzz
+	$(MAKE) web
+	ctest --preset web
 
 # The 64-bit ARM cross build, its unit and end-to-end tests under qemu-user.
 linux-aarch64:
@@ -90,6 +93,15 @@ uninstall:
 # The Debian package build/release/kaptorina_<version>_<arch>.deb.
 deb: release
 	cpack --preset release
+
+# The program in a web page: build/web/site holds index.html and all it loads.
+web:
+	cmake --preset web
+	cmake --build --preset web
+
+# The page's bytes and the time from navigation to the title screen.
+bench-web: web
+	node bench/web_measure.mjs build/web
 
 clean:
 	rm -rf build

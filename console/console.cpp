@@ -3,6 +3,9 @@
 #include <cassert>
 
 namespace kap {
+
+// What the console's own frames hold when a break or a failure leaves them.
+static_assert(kLeftWithoutCleanup<Key, std::optional<Key>, std::string_view, ScreenText, Cursor>);
 namespace {
 
 Console* g_current = nullptr;
@@ -207,7 +210,7 @@ void Console::actOnBreak() {
 void Console::endRun() {
   cursor_.visible = true;
   flush();
-  throw RunEnded{};
+  leaveTo(RunEnded{});  // to the program's entry point, which ends the process with status 0
 }
 
 }  // namespace kap

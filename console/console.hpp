@@ -14,13 +14,10 @@
 #include "console/display.hpp"
 #include "console/errors.hpp"
 #include "console/keyboard.hpp"
+#include "console/nonlocal_exit.hpp"
 #include "console/screen.hpp"
 
 namespace kap {
-
-// Thrown by endRun: the run is over. Only the program's entry point catches
-// it, after which the process ends with exit status 0.
-struct RunEnded {};
 
 class Console {
  public:

@@ -1,9 +1,14 @@
 #include "console/errors.hpp"
 
+#include "console/arith.hpp"
 #include "console/console.hpp"
 #include "console/number_format.hpp"
 
 namespace kap {
+
+// What the frames between a failure and the main menu's loop hold: a screen
+// keeps its numbers and formula terms, a statement its location.
+static_assert(kLeftWithoutCleanup<float, Wide, SourceLine, ErrorNumber, TrappedFailure>);
 
 void armErrorTrap(TrapTarget target) {
   ErrorTrap& trap = Console::current().trap();
@@ -22,7 +27,7 @@ void raiseError(ErrorNumber error, int location) {
 
   if (trap.target != nullptr && !trap.busy) {
     trap.busy = true;
-    throw TrappedFailure{error, location};
+    leaveTo(TrappedFailure{error, location});
   }
 
   // No trap to catch it: the fatal error message, then the end of the run.

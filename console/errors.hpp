@@ -1,8 +1,9 @@
 // The single failure path of the system and its error trap.
 //
 // A failure leaves through raiseError. While the trap is armed and not busy
-// it becomes a TrappedFailure exception, which unwinds the running screen and
-// every menu above it to the main menu's loop; that loop runs the trap target.
+// it becomes a TrappedFailure, which leaves the running screen and every
+// menu above it for the main menu's loop (console/nonlocal_exit.hpp); that
+// loop runs the trap target.
 // Otherwise the fatal error message is written and the run ends.
 #pragma once
 
@@ -24,7 +25,7 @@ struct ErrorTrap {
   ErrorNumber pending = ErrorNumber::Overflow;
 };
 
-// Unwinds to the loop that armed the trap. Thrown only by raiseError.
+// Leaves for the loop that armed the trap. Raised only by raiseError.
 struct TrappedFailure {
   ErrorNumber error;
   int location;

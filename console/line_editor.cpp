@@ -15,7 +15,7 @@ void writeOne(Console& con, std::uint8_t code) {
 // Takes the last code off the line and off the screen: left, space, left.
 // Moving left from column 1 goes to column 80 of the row above, so this
 // also works back across a wrapped line.
-void eraseLast(Console& con, std::string& line) {
+void eraseLast(Console& con, TypedLine& line) {
   line.pop_back();
   writeOne(con, kCursorLeft);
   writeOne(con, ' ');
@@ -24,11 +24,11 @@ void eraseLast(Console& con, std::string& line) {
 
 }  // namespace
 
-std::string readLine() {
+TypedLine readLine() {
   Console& con = Console::current();
   const bool wasVisible = con.cursorVisible();
   con.setCursorVisible(true);
-  std::string line;
+  TypedLine line;
   for (;;) {
     const Key key = con.waitForTypedKey();
     if (key.code == kEnter) break;
@@ -52,7 +52,7 @@ float inputNumber(std::string_view prompt, bool withQuestionMark, SourceLine whe
     con.writeText("?");
     con.writeText(" ");
   }
-  const std::string line = readLine();
+  const TypedLine line = readLine();
   con.endLine();
   const std::optional<float> value = parseNumber(line);
   if (!value) raiseError(ErrorNumber::Overflow, locationOf(where));

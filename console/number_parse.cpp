@@ -1,6 +1,7 @@
-#include <charconv>
+#include <array>
+#include <bit>
+#include <cmath>
 #include <cstdint>
-#include <system_error>
 
 #include "console/number_input.hpp"
 
@@ -43,6 +44,99 @@ float parseRadix(std::string_view s, std::size_t i) {
   }
   if (!any) return 0.0f;
   return static_cast<float>(acc >= 0x8000 ? static_cast<int>(acc) - 0x10000 : static_cast<int>(acc));
+}
+
+// D * 10^t rounded once, correctly, to the nearest 32-bit value (ties to
+// even), subnormals included; empty beyond the largest finite value. Exact
+// on every library: the quotient of two whole numbers, in whole-number
+// arithmetic, and no decimal conversion of the C or C++ library.
+class Natural {
+ public:
+  static constexpr int kWords = 12;  // 384 bits: 10^57, or 10^65 scaled by 2^24
+  explicit Natural(std::uint64_t v = 0) {
+    w_[0] = static_cast<std::uint32_t>(v);
+    w_[1] = static_cast<std::uint32_t>(v >> 32);
+  }
+  void multiply(std::uint32_t m) {
+    std::uint64_t carry = 0;
+    for (std::uint32_t& word : w_) {
+      const std::uint64_t x = std::uint64_t{word} * m + carry;
+      word = static_cast<std::uint32_t>(x);
+      carry = x >> 32;
+    }
+  }
+  void shiftLeft(int bits) {  // bits < 32 * kWords
+    const std::size_t words = static_cast<std::size_t>(bits / 32);
+    const int rest = bits % 32;
+    for (std::size_t i = kWords; i-- > 0;) {
+      std::uint32_t word = i >= words ? w_[i - words] << rest : 0;
+      if (rest != 0 && i > words) word |= w_[i - words - 1] >> (32 - rest);
+      w_[i] = word;
+    }
+  }
+  int bitLength() const {
+    for (int i = kWords - 1; i >= 0; --i) {
+      const std::uint32_t word = w_[static_cast<std::size_t>(i)];
+      if (word != 0) return i * 32 + 32 - std::countl_zero(word);
+    }
+    return 0;
+  }
+  friend int compare(const Natural& a, const Natural& b) {
+    for (std::size_t i = kWords; i-- > 0;) {
+      if (a.w_[i] != b.w_[i]) return a.w_[i] < b.w_[i] ? -1 : 1;
+    }
+    return 0;
+  }
+  void subtract(const Natural& b) {  // b <= *this
+    std::uint64_t borrow = 0;
+    for (std::size_t i = 0; i < kWords; ++i) {
+      const std::uint64_t x = std::uint64_t{w_[i]} - b.w_[i] - borrow;
+      w_[i] = static_cast<std::uint32_t>(x);
+      borrow = (x >> 32) & 1;
+    }
+  }
+
+ private:
+  std::array<std::uint32_t, kWords> w_{};
+};
+
+std::optional<float> nearestFloat(std::uint64_t d, int t) {
+  if (d == 0) return 0.0f;
+  // d < 10^18 < 2^60: beyond these the result is infinite or 0 for any d.
+  if (t > 39) return std::nullopt;  // at least 10^40
+  if (t < -65) return 0.0f;         // below 10^-47, under half the least subnormal
+  Natural num(d), den(1);
+  for (int k = 0; k < t; ++k) num.multiply(10);
+  for (int k = 0; k < -t; ++k) den.multiply(10);
+  // The value is q * 2^e with 2^23 <= q < 2^24, or a subnormal at e = -149.
+  int e = num.bitLength() - den.bitLength() - 24;
+  for (;;) {
+    if (e < -149) e = -149;
+    Natural n = num, m = den;
+    if (e < 0) n.shiftLeft(-e); else m.shiftLeft(e);
+    // q = n / m by long division; q < 2^26 whatever the first guess.
+    std::uint32_t q = 0;
+    for (int bit = 25; bit >= 0; --bit) {
+      Natural part = m;
+      part.shiftLeft(bit);
+      if (compare(n, part) >= 0) {
+        n.subtract(part);
+        q |= std::uint32_t{1} << bit;
+      }
+    }
+    if (q >= (std::uint32_t{1} << 24)) { ++e; continue; }
+    if (q < (std::uint32_t{1} << 23) && e > -149) { --e; continue; }
+    // Round the remainder: above half, or exactly half with q odd, goes up.
+    n.shiftLeft(1);
+    const int half = compare(n, m);
+    if (half > 0 || (half == 0 && (q & 1) != 0)) ++q;
+    if (q == (std::uint32_t{1} << 24)) {
+      q >>= 1;
+      ++e;
+    }
+    if (e > 104) return std::nullopt;  // beyond (2^24 - 1) * 2^104
+    return std::ldexp(static_cast<float>(q), e);
+  }
 }
 
 }  // namespace
@@ -93,23 +187,11 @@ std::optional<float> parseNumber(std::string_view s) {
   const int t = exponent - fractionDigits;
   if (t < -kMaxDecimalExponent || t > kMaxDecimalExponent) return 0.0f;
 
-  // D * 10^t rounded once, correctly, to the nearest 32-bit value.
-  char text[kMaxDigits + 8];
-  char* p = text;
-  for (int k = 0; k < count; ++k) *p++ = digits[k];
-  *p++ = 'e';
-  p = std::to_chars(p, text + sizeof text, t).ptr;
-  float magnitude = 0.0f;
-  const auto r = std::from_chars(text, p, magnitude);
-  if (r.ec == std::errc::result_out_of_range) {
-    // Beyond the range either way: too large is a failure, too small is 0.
-    int leading = 0;
-    while (leading < count - 1 && digits[leading] == '0') ++leading;
-    const bool tooLarge = t + (count - leading) - 1 > 0;
-    if (tooLarge) return std::nullopt;
-    magnitude = 0.0f;
-  }
-  return negative ? -magnitude : magnitude;
+  std::uint64_t d = 0;
+  for (int k = 0; k < count; ++k) d = d * 10 + static_cast<std::uint64_t>(digits[k] - '0');
+  const std::optional<float> magnitude = nearestFloat(d, t);
+  if (!magnitude) return std::nullopt;
+  return negative ? -*magnitude : *magnitude;
 }
 
 }  // namespace kap

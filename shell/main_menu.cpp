@@ -53,16 +53,10 @@ constexpr MenuScreen kMainMenu{drawMainMenu, kMainOptions, std::nullopt};
 }  // namespace
 
 void runMainMenu() {
-  // A trapped failure unwinds every menu and screen above this loop; the
+  // A trapped failure leaves every menu and screen above this loop; the
   // input-error screen then runs here, and the next pass arms the trap again.
   for (;;) {
-    bool trapped = false;
-    try {
-      runMenuScreen(kMainMenu);
-    } catch (const TrappedFailure&) {
-      trapped = true;
-    }
-    if (trapped) trapTarget()();
+    if (landIfLeft<TrappedFailure>([] { runMenuScreen(kMainMenu); })) trapTarget()();
   }
 }
 

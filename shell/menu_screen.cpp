@@ -4,6 +4,9 @@
 
 namespace kap {
 
+// What a menu's frame holds while the routine it called is left by a failure.
+static_assert(kLeftWithoutCleanup<MenuOption, MenuScreen, const MenuOption*>);
+
 std::string keyString;
 
 void runMenuScreen(const MenuScreen& menu) {

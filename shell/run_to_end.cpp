@@ -7,12 +7,7 @@ namespace kap {
 bool runToEnd(Display& display, Keyboard& keyboard) {
   keyString.clear();
   Console console(display, keyboard);
-  try {
-    runProgram();
-  } catch (const RunEnded&) {
-    return true;
-  }
-  return false;
+  return landIfLeft<RunEnded>([] { runProgram(); });
 }
 
 }  // namespace kap

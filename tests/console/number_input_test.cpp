@@ -100,6 +100,8 @@ const TypedCase kTypedCases[] = {
     {"1E-50", 0.0f},
     {"7E-46", 0.0f},                                // under half the smallest subnormal
     {"8E-46", 1.40129846432481707e-45f},           // rounds up to it
+    {"1e-40", 9.99994610111476e-41f},              // a subnormal, not a range error
+    {"1.1754942E-38", 1.17549421069244e-38f},      // the largest subnormal
     // Rounding to the nearest 32-bit value, halfway cases to the even one.
     {"16777217", 16777216.0f},
     {"16777219", 16777220.0f},

@@ -1,0 +1,80 @@
+# The page: one folder, build/web/site, with index.html and everything it
+# loads. xterm.js comes from its npm package, installed at build time from
+# the committed lock file; nothing is fetched when the page runs.
+find_program(KAP_NPM npm REQUIRED)
+find_program(KAP_NODE node REQUIRED)
+find_program(KAP_WASM_OPT wasm-opt)
+
+set(KAP_SITE "${CMAKE_BINARY_DIR}/site")
+set(KAP_NPM_DIR "${CMAKE_BINARY_DIR}/npm")
+set(xterm_lib "${KAP_NPM_DIR}/node_modules/@xterm/xterm")
+
+add_custom_command(
+  OUTPUT "${xterm_lib}/lib/xterm.js" "${xterm_lib}/css/xterm.css"
+  COMMAND ${CMAKE_COMMAND} -E make_directory "${KAP_NPM_DIR}"
+  COMMAND ${CMAKE_COMMAND} -E copy "${PROJECT_SOURCE_DIR}/web/package.json"
+          "${PROJECT_SOURCE_DIR}/web/package-lock.json" "${KAP_NPM_DIR}"
+  COMMAND ${KAP_NPM} ci --prefix "${KAP_NPM_DIR}" --no-audit --no-fund --ignore-scripts --loglevel=error
+  COMMAND ${CMAKE_COMMAND} -E touch "${xterm_lib}/lib/xterm.js" "${xterm_lib}/css/xterm.css"
+  DEPENDS "${PROJECT_SOURCE_DIR}/web/package.json" "${PROJECT_SOURCE_DIR}/web/package-lock.json"
+  COMMENT "npm ci: xterm.js and the test driver, as locked"
+  VERBATIM)
+
+# The module, made smaller still by binaryen where it is installed.
+if(KAP_WASM_OPT)
+  set(wasm_step COMMAND ${KAP_WASM_OPT} -Oz --strip-debug --strip-producers "$<TARGET_FILE:kaptorina>"
+                        -o "${KAP_SITE}/kaptorina.wasm")
+else()
+  set(wasm_step COMMAND ${CMAKE_COMMAND} -E copy "$<TARGET_FILE:kaptorina>" "${KAP_SITE}/kaptorina.wasm")
+endif()
+add_custom_command(
+  OUTPUT "${KAP_SITE}/kaptorina.wasm"
+  COMMAND ${CMAKE_COMMAND} -E make_directory "${KAP_SITE}"
+  ${wasm_step}
+  DEPENDS kaptorina
+  COMMENT "The page's module"
+  VERBATIM)
+
+set(page_files index.html page.js wasi_host.js)
+set(site_outputs "${KAP_SITE}/kaptorina.wasm" "${KAP_SITE}/xterm.js" "${KAP_SITE}/xterm.css")
+foreach(f ${page_files})
+  add_custom_command(
+    OUTPUT "${KAP_SITE}/${f}"
+    COMMAND ${CMAKE_COMMAND} -E copy "${PROJECT_SOURCE_DIR}/web/page/${f}" "${KAP_SITE}/${f}"
+    DEPENDS "${PROJECT_SOURCE_DIR}/web/page/${f}"
+    VERBATIM)
+  list(APPEND site_outputs "${KAP_SITE}/${f}")
+endforeach()
+add_custom_command(
+  OUTPUT "${KAP_SITE}/xterm.js" "${KAP_SITE}/xterm.css"
+  COMMAND ${CMAKE_COMMAND} -E make_directory "${KAP_SITE}"
+  COMMAND ${CMAKE_COMMAND} -E copy "${xterm_lib}/lib/xterm.js" "${KAP_SITE}/xterm.js"
+  COMMAND ${CMAKE_COMMAND} -E copy "${xterm_lib}/css/xterm.css" "${KAP_SITE}/xterm.css"
+  DEPENDS "${xterm_lib}/lib/xterm.js" "${xterm_lib}/css/xterm.css"
+  VERBATIM)
+add_custom_target(site ALL DEPENDS ${site_outputs})
+
+# The same module under node's node:wasi in a terminal: a program path for
+# the end-to-end tests, which start it like the native program.
+set(KAP_NODE_PROGRAM "${CMAKE_BINARY_DIR}/kaptorina-node")
+file(GENERATE OUTPUT "${KAP_NODE_PROGRAM}"
+  CONTENT "#!/bin/sh\nexec '${KAP_NODE}' --no-warnings '${PROJECT_SOURCE_DIR}/web/node_runner.mjs' '${KAP_SITE}/kaptorina.wasm' \"$@\"\n"
+  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+# The tests of the web build: the module under node:wasi in tmux, against
+# the native program's output (the dev preset builds it), and the page in
+# headless Chromium.
+set(KAP_NATIVE_PROGRAM "${PROJECT_SOURCE_DIR}/build/dev/shell/kaptorina" CACHE FILEPATH
+    "The native program whose output the module's must equal")
+enable_testing()
+add_test(NAME web.wasi_walk
+         COMMAND python3 ${PROJECT_SOURCE_DIR}/tests/web/test_wasi_walk.py ${KAP_NATIVE_PROGRAM} ${KAP_NODE_PROGRAM})
+foreach(script test_title_stop test_calculations)
+  add_test(NAME web.wasi.${script}
+           COMMAND python3 ${PROJECT_SOURCE_DIR}/tests/e2e/${script}.py ${KAP_NODE_PROGRAM})
+endforeach()
+add_test(NAME web.page
+         COMMAND python3 ${PROJECT_SOURCE_DIR}/tests/web/test_page.py ${KAP_SITE} ${KAP_NPM_DIR}
+                 ${CMAKE_BINARY_DIR}/screenshots)
+set_tests_properties(web.wasi_walk web.wasi.test_title_stop web.wasi.test_calculations web.page
+                     PROPERTIES LABELS web TIMEOUT 300)
