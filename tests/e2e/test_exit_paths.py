@@ -25,7 +25,7 @@ def to_main_menu(t, w):
 def to_number_prompt(t, w):
     to_main_menu(t, w)
     t.send("1")
-    t.wait_for("Weerstanden")
+    t.wait_for("W E E R S T A N D E N")
     t.send("2")
     t.wait_for(PROMPT)
     t.type("12")

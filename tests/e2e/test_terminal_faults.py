@@ -53,7 +53,7 @@ def too_small(c, binary):
             c.equal(s.cursor[2], False, label + ": cursor hidden again")
         # Still the same run, still answering keys.
         t.send("1")
-        t.wait_for("Weerstanden")
+        t.wait_for("W E E R S T A N D E N")
         t.send("5")
         wait_grid(t, "shell_main_menu")
         finish_at_stop_screen(c, t, w, "after the resizes")
@@ -87,7 +87,7 @@ def suspend_and_fg(c, binary):
         c.equal(s.cursor[2], False, "after fg: cursor hidden")
         # The same run goes on: its menu answers, and it ends as always.
         t.send("1")
-        t.wait_for("Weerstanden")
+        t.wait_for("W E E R S T A N D E N")
         t.send("5")
         wait_grid(t, "shell_main_menu")
         t.send("9")
@@ -114,7 +114,7 @@ def suspend_without_job_control(c, binary):
         c.check(w.result() is None, "no job control: the program still runs")
         wait_grid(t, "shell_main_menu", timeout=1)
         t.send("1")
-        t.wait_for("Weerstanden")
+        t.wait_for("W E E R S T A N D E N")
         t.send("5")
         wait_grid(t, "shell_main_menu")
         finish_at_stop_screen(c, t, w, "no job control")
@@ -126,7 +126,7 @@ def huge_paste(c, binary):
         w.start()
         to_main_menu(t)
         t.send("1")
-        t.wait_for("Weerstanden")
+        t.wait_for("W E E R S T A N D E N")
         t.send("2")
         t.wait_for(PROMPT)
         # 255 codes fit on the line; what comes after them is left out. The
