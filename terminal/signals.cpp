@@ -8,6 +8,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <exception>
+#include <string_view>
+
+#include "terminal/modes.hpp"
 
 namespace kap::term::signals {
 namespace {
@@ -29,7 +32,6 @@ int g_wakeWrite = -1;
 int g_emergencyTty = -1;
 termios g_emergencyModes{};
 int g_emergencyOut = -1;
-constexpr char kEmergencyReset[] = "\x1b[0m\x1b[?25h\x1b[?7h";
 
 void wake() {
   const int saved = errno;
@@ -64,7 +66,8 @@ void onTerminate(int sig) {
 void emergencyRestore() {
   if (!g_modesActive.exchange(false)) return;
   if (g_emergencyOut >= 0) {
-    [[maybe_unused]] const ssize_t n = write(g_emergencyOut, kEmergencyReset, sizeof kEmergencyReset - 1);
+    constexpr std::string_view bytes = vt::kEmergencyRestore.view();
+    [[maybe_unused]] const ssize_t n = write(g_emergencyOut, bytes.data(), bytes.size());
   }
   if (g_emergencyTty >= 0) tcsetattr(g_emergencyTty, TCSANOW, &g_emergencyModes);
 }
