@@ -358,7 +358,7 @@ void Renderer::paintRow(int row, const Look* target, Look* shown, State& st, std
 }
 
 void Renderer::paintDiff(const Shown& target, Shown& shown, State& st, std::string& out) const {
-  for (int row = 1; row <= kRows; ++row) {
+  for (int row = 1; row <= paintedRows(); ++row) {
     const std::size_t first = static_cast<std::size_t>((row - 1) * kCols);
     if (std::equal(target.begin() + static_cast<std::ptrdiff_t>(first),
                    target.begin() + static_cast<std::ptrdiff_t>(first + kCols),
@@ -426,7 +426,7 @@ void Renderer::render(const Grid& grid, const Cursor& cursor, std::string& out) 
   // terminal's own, since everything outside the grid stays blank.
   const auto common = static_cast<std::int8_t>(
       std::max_element(blankBackgrounds.begin(), blankBackgrounds.end()) - blankBackgrounds.begin());
-  const bool exact = cols_ == kCols && rows_ == kRows;
+  const bool exact = cols_ == kCols && rows_ <= kRows;
   const std::int8_t eraseBg = defaultBlanks || !exact ? kDefault : common;
   Look erased;
   erased.bg = eraseBg;

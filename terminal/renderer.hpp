@@ -55,7 +55,7 @@ class Renderer {
   explicit Renderer(ColourMode mode, int termCols = kCols, int termRows = kRows);
 
   // The terminal's size changed: the next frame repaints everything (or
-  // shows the notice while the terminal is too small).
+  // shows the notice while the terminal is smaller than 80 x 24).
   void resize(int termCols, int termRows);
   // The terminal shows something unknown (after a suspend): repaint all.
   void invalidate();
@@ -75,7 +75,9 @@ class Renderer {
   // cursor and the colours reset. The screen itself is left as it is.
   void leave(const Cursor& cursor, std::string& out);
 
-  bool fits() const { return cols_ >= kCols && rows_ >= kRows; }
+  // Row 25 lies outside the text window and only ever holds blanks: a
+  // terminal of 80 x 24 shows every screen whole, as rows 1 to 24.
+  bool fits() const { return cols_ >= kCols && rows_ >= kWindowRows; }
   ColourMode mode() const { return mode_; }
 
   // What a cell looks like, reduced to what can be seen: a blank shows only
@@ -120,6 +122,7 @@ class Renderer {
 
   Look lookOf(const Cell& cell) const;
   void paintDiff(const Shown& target, Shown& shown, State& st, std::string& out) const;
+  int paintedRows() const { return rows_ < kRows ? rows_ : kRows; }
   void paintRow(int row, const Look* target, Look* shown, State& st, std::string& out) const;
   void moveTo(State& st, int row, int col, const Look* shownRow, std::string& out) const;
   void applyPen(Pen& pen, const Look& need, std::string& out) const;

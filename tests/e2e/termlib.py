@@ -159,12 +159,13 @@ def grid_differences(screen, fixture, limit=30, rows=range(25)):
     return out
 
 
-def wait_grid(t, fixture, timeout=5):
-    """Waits until the pane's grid equals the fixture; returns the screen."""
+def wait_grid(t, fixture, timeout=5, rows=range(25)):
+    """Waits until the pane's grid (or the given 0-based rows of it) equals
+    the fixture; returns the screen."""
     deadline = time.monotonic() + timeout
     while True:
         s = t.screen()
-        diff = grid_differences(s, fixture)
+        diff = grid_differences(s, fixture, rows=rows)
         if not diff:
             return s
         if time.monotonic() > deadline:

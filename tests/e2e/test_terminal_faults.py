@@ -12,7 +12,7 @@ import time
 
 from termlib import Checks, Tmux, Watched, probe_checks, scratch_dir, wait_grid, wait_until, wrap_flag
 
-NOTICE = "Maak het venster minstens 80 × 25 tekens groot."
+NOTICE = "Maak het venster minstens 80 × 24 tekens groot."
 PROMPT = "wat is de waarde v/d weerstand in Ω ? "
 
 
@@ -41,7 +41,7 @@ def too_small(c, binary):
         w = Watched(t, binary)
         w.start()
         to_main_menu(t)
-        for cols, rows in [(70, 20), (80, 24), (79, 25), (40, 10)]:
+        for cols, rows in [(70, 20), (80, 23), (79, 25), (79, 24), (40, 10)]:
             label = "window %dx%d" % (cols, rows)
             resize(t, cols, rows)
             s = t.wait_for(lambda s: "venster" in s.text())
@@ -51,6 +51,15 @@ def too_small(c, binary):
             resize(t, 80, 25)
             s = wait_grid(t, "shell_main_menu")
             c.equal(s.cursor[2], False, label + ": cursor hidden again")
+        # 80 x 24 is enough: rows 1 to 24 of every screen, and no notice.
+        resize(t, 80, 24)
+        wait_grid(t, "shell_main_menu", rows=range(24))
+        t.send("1")
+        s = wait_grid(t, "resistor_menu_green", rows=range(24))
+        c.check("venster" not in s.text(), "window 80x24: no notice")
+        t.send("5")
+        wait_grid(t, "shell_main_menu", rows=range(24))
+        resize(t, 80, 25)
         # Still the same run, still answering keys.
         t.send("1")
         t.wait_for("W E E R S T A N D E N")

@@ -7,7 +7,8 @@ parallel, back), capacitors (series, reactance, RC time, the table menu with
 its three tables, back twice), coils (air coil, reactance, back), a division
 by zero and a typed overflow, each with the input-error screen and the way
 back to the main menu, and "9": the stop screen and exit status 0. It runs
-twice: with 24-bit colour (COLORTERM=truecolor) and with the 16 ANSI colours.
+with 24-bit colour (COLORTERM=truecolor), with the 16 ANSI colours, and in a
+window of 80 x 24, which shows rows 1 to 24 of every screen.
 
 Usage: python3 test_walk.py /path/to/kaptorina
 """
@@ -118,9 +119,9 @@ class Walk:
 
 
 class WalkThroughEveryScreen(unittest.TestCase):
-    def walk(self, colours, env):
+    def walk(self, colours, env, rows=25):
         started = time.monotonic()
-        with Tmux("walk-" + colours) as t:
+        with Tmux("walk-" + colours, rows=rows) as t:
             t.start(shlex.quote(BINARY), env=env)
             w = Walk(t)
             w.expect("shell_title")
@@ -170,6 +171,10 @@ class WalkThroughEveryScreen(unittest.TestCase):
     def test_walk_in_24_bit_colour(self):
         out = self.walk("24-bit colour", {"COLORTERM": "truecolor"})
         self.assertIn(b"\x1b[38;2;", out)
+
+    def test_walk_in_a_window_of_80_by_24(self):
+        # Row 25 only ever holds blanks: each screen is rows 1 to 24 of its fixture.
+        self.walk("80 x 24", {"COLORTERM": "truecolor"}, rows=24)
 
     def test_walk_in_16_colours(self):
         out = self.walk("16 colours", {})

@@ -114,7 +114,8 @@ TEST_P(Replay, EveryFrameIsShownExactly) {
   frames.push_back(menuScreen());
 
   for (std::size_t i = 0; i < frames.size(); ++i) {
-    const Cursor cursor{static_cast<int>(1 + i % kRows), static_cast<int>(1 + (i * 13) % kCols), i % 3 == 0};
+    // The console's cursor stays in the text window, rows 1 to 24.
+    const Cursor cursor{static_cast<int>(1 + i % kWindowRows), static_cast<int>(1 + (i * 13) % kCols), i % 3 == 0};
     vt.feed(r.render(frames[i], cursor));
     ASSERT_TRUE(vt.errors.empty()) << "frame " << i << ": " << vt.errors.front();
     ASSERT_EQ(compareWithGrid(vt, frames[i], s.mode), "") << "frame " << i;
@@ -129,7 +130,9 @@ TEST_P(Replay, EveryFrameIsShownExactly) {
 INSTANTIATE_TEST_SUITE_P(Modes, Replay,
                          ::testing::Values(TermSetup{ColourMode::Ansi16, 80, 25}, TermSetup{ColourMode::TrueColor, 80, 25},
                                            TermSetup{ColourMode::None, 80, 25}, TermSetup{ColourMode::Ansi16, 100, 30},
-                                           TermSetup{ColourMode::TrueColor, 81, 26}));
+                                           TermSetup{ColourMode::TrueColor, 81, 26},
+                                           // Rows 1 to 24 alone: row 25 only ever holds blanks.
+                                           TermSetup{ColourMode::Ansi16, 80, 24}));
 
 TEST(Renderer, UnchangedFrameWritesNothing) {
   for (const bool visible : {false, true}) {
@@ -252,6 +255,17 @@ TEST(Renderer, EveryCellGetsExplicitColoursBlackIncluded) {
   vt.feed(r.render(blankGrid(0x07), Cursor{}));
   for (int row = 1; row <= kRows; ++row) {
     for (int col = 1; col <= kCols; ++col) ASSERT_EQ(vt.at(row, col).bg, (test::VtColour{test::VtColour::Ansi, 0}));
+  }
+}
+
+TEST(Renderer, TheNoticeIsForFewerThan80ColumnsOr24Rows) {
+  struct Case {
+    int cols, rows;
+    bool fits;
+  };
+  for (const Case c : {Case{80, 25, true}, Case{80, 24, true}, Case{120, 24, true}, Case{80, 23, false},
+                       Case{79, 24, false}, Case{79, 25, false}}) {
+    EXPECT_EQ(Renderer(ColourMode::Ansi16, c.cols, c.rows).fits(), c.fits) << c.cols << " x " << c.rows;
   }
 }
 
