@@ -42,7 +42,7 @@ struct Terminal::Impl {
    public:
     explicit TtyKeyboard(Impl& impl) : impl_(impl) {}
     std::optional<Key> nextKey(Wait wait) override { return impl_.input.nextKey(wait); }
-    bool inputEnded() const override { return impl_.input.exhausted(); }
+    bool inputEnded() const override { return impl_.input.finished(); }
     bool breakRequested() const override { return signals::breakRequest().load(); }
     // A quit key typed behind other keys is seen here, at the next break
     // point, and not only once the keys before it have been taken.
@@ -65,7 +65,9 @@ struct Terminal::Impl {
                o.colours.value_or(colourModeFor(std::getenv("COLORTERM"), std::getenv("NO_COLOR")))),
         // Input that is no terminal has no signal keys: every byte is a key.
         input(o.inFd, found.has_value(), found ? KeyDecoder(signalKeysOf(*found)) : KeyDecoder(),
-              [this] { actOnSignals(); }),
+              [this] { actOnSignals(); },
+              // While the notice shows, keys would act on a screen nobody sees.
+              [this] { return !output.fits(); }),
         display(*this),
         keyboard(*this) {
     signals::install();

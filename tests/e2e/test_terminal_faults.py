@@ -68,6 +68,46 @@ def too_small(c, binary):
         finish_at_stop_screen(c, t, w, "after the resizes")
 
 
+def keys_behind_the_notice(c, binary):
+    # Keys typed while the notice shows wait, in order, until the screen can
+    # be seen: "1" and "9" there neither open a menu nor end the run unseen.
+    with Tmux("notice-keys") as t:
+        w = Watched(t, binary)
+        w.start()
+        to_main_menu(t)
+        resize(t, 70, 20)
+        t.wait_for(lambda s: "venster" in s.text())
+        t.send("1")
+        t.send("Enter")  # the resistor menu discards it as it opens
+        t.send("5")
+        t.send("x")  # and the main menu this one
+        t.send("9")
+        time.sleep(0.3)
+        c.check(w.result() is None, "notice: keys wait, the run goes on")
+        c.check("venster" in t.screen().text(), "notice: still shown")
+        resize(t, 80, 25)
+        result = w.wait_result()
+        wait_grid(t, "shell_stop")
+        c.equal(result["status"], 0, "notice keys: exit status")
+        c.equal(result["after"], result["before"], "notice keys: stty -g after the end")
+
+
+def break_behind_the_notice(c, binary):
+    # The break request is no key: it ends the run even while keys wait.
+    with Tmux("notice-break") as t:
+        w = Watched(t, binary)
+        w.start()
+        to_main_menu(t)
+        resize(t, 70, 20)
+        t.wait_for(lambda s: "venster" in s.text())
+        t.send("1")
+        t.send("C-\\")
+        result = w.wait_result()
+        c.equal(result["status"], 0, "break behind the notice: exit status")
+        c.equal(result["after"], result["before"], "break behind the notice: stty -g after the end")
+        c.check(wrap_flag(t), "break behind the notice: auto-wrap on after the end")
+
+
 def suspend_and_fg(c, binary):
     with Tmux("suspend") as t:
         d = scratch_dir()
@@ -168,6 +208,8 @@ def main():
     binary = os.path.abspath(sys.argv[1])
     c = Checks()
     too_small(c, binary)
+    keys_behind_the_notice(c, binary)
+    break_behind_the_notice(c, binary)
     suspend_and_fg(c, binary)
     suspend_without_job_control(c, binary)
     huge_paste(c, binary)
