@@ -120,9 +120,10 @@ std::vector<Transition> measureTransitions(const std::vector<Frame>& frames, ter
 std::string transitionTable(const std::vector<Transition>& ts, term::ColourMode mode) {
   std::string s;
   char line[256];
-  const char* modeName = mode == term::ColourMode::TrueColor ? "24-bit colour"
-                         : mode == term::ColourMode::Ansi16  ? "16 ANSI colours"
-                                                             : "NO_COLOR";
+  const char* modeName = mode == term::ColourMode::TrueColor   ? "24-bit colour"
+                         : mode == term::ColourMode::Colour256 ? "256 colours"
+                         : mode == term::ColourMode::Ansi16    ? "16 ANSI colours"
+                                                               : "NO_COLOR";
   std::snprintf(line, sizeof line, "\nOutput bytes per transition of the walk (%s)\n", modeName);
   s += line;
   std::snprintf(line, sizeof line, "%4s  %-36s %7s %5s %7s %7s %6s %7s  %s\n", "#", "key led to", "changed", "runs",

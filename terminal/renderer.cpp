@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "console/cp437.hpp"
@@ -167,22 +167,55 @@ std::string rgbParams(int pcColour) {
 
 }  // namespace
 
-ColourMode colourModeFor(const char* colorterm, const char* noColor) {
+ColourMode colourModeFor(const char* colorterm, const char* term, const char* noColor) {
   if (noColor != nullptr && noColor[0] != '\0') return ColourMode::None;
-  if (colorterm != nullptr && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0)) {
-    return ColourMode::TrueColor;
-  }
+  const std::string_view ct = colorterm != nullptr ? colorterm : "";
+  const std::string_view tn = term != nullptr ? term : "";
+  if (ct == "truecolor" || ct == "24bit" || tn.ends_with("-direct")) return ColourMode::TrueColor;
+  if (tn.find("256color") != std::string_view::npos) return ColourMode::Colour256;
   return ColourMode::Ansi16;
 }
 
+std::uint32_t rgbOf256(int entry) {
+  if (entry >= 232) {
+    const auto level = static_cast<std::uint32_t>(8 + 10 * (entry - 232));
+    return level << 16 | level << 8 | level;
+  }
+  const int n = entry - 16;
+  auto level = [](int step) { return static_cast<std::uint32_t>(step == 0 ? 0 : 55 + 40 * step); };
+  return level(n / 36) << 16 | level(n / 6 % 6) << 8 | level(n % 6);
+}
+
+const std::array<int, 16> kNearest256 = [] {
+  std::array<int, 16> nearest{};
+  for (std::size_t pc = 0; pc < 16; ++pc) {
+    long best = LONG_MAX;
+    for (int entry = 16; entry < 256; ++entry) {
+      long d = 0;
+      for (int shift : {16, 8, 0}) {
+        const long a = static_cast<long>((kPalette[pc] >> shift) & 0xFF);
+        const long b = static_cast<long>((rgbOf256(entry) >> shift) & 0xFF);
+        d += (a - b) * (a - b);
+      }
+      if (d < best) {
+        best = d;
+        nearest[pc] = entry;
+      }
+    }
+  }
+  return nearest;
+}();
+
 std::string foregroundParams(int pcColour, ColourMode mode) {
   if (mode == ColourMode::TrueColor) return "38;" + rgbParams(pcColour);
+  if (mode == ColourMode::Colour256) return "38;5;" + std::to_string(kNearest256[static_cast<std::size_t>(pcColour)]);
   const int ansi = kAnsiOfPc[static_cast<std::size_t>(pcColour & 7)];
   return std::to_string((pcColour >= 8 ? 90 : 30) + ansi);
 }
 
 std::string backgroundParams(int pcColour, ColourMode mode) {
   if (mode == ColourMode::TrueColor) return "48;" + rgbParams(pcColour);
+  if (mode == ColourMode::Colour256) return "48;5;" + std::to_string(kNearest256[static_cast<std::size_t>(pcColour)]);
   const int ansi = kAnsiOfPc[static_cast<std::size_t>(pcColour & 7)];
   return std::to_string((pcColour >= 8 ? 100 : 40) + ansi);
 }

@@ -14,7 +14,8 @@
 //   ECH  ESC[nX     erase n cells         EL   ESC[K       erase to line end
 //   ED   ESC[2J     erase the whole screen
 //   SGR  ESC[...m   0 reset, 5/25 blink on/off, 30-37 90-97 40-47 colours,
-//                   39/49 default colours, 38;2;r;g;b and 48;2;r;g;b
+//                   39/49 default colours, 38;5;n and 48;5;n,
+//                   38;2;r;g;b and 48;2;r;g;b
 //   DECTCEM ESC[?25h / ESC[?25l   cursor shown / hidden
 //   BEL             the beep
 // Erasing fills cells with the current background (every terminal in use
@@ -35,12 +36,25 @@ namespace kap::term {
 
 enum class ColourMode {
   None,       // NO_COLOR: the terminal's own colours, blink only
-  Ansi16,     // the 16 ANSI colours, matched by colour
+  Ansi16,     // the 16 ANSI colours, matched by colour (the terminal's own palette)
+  Colour256,  // each PC colour as its nearest entry of the 256-colour cube and greys
   TrueColor,  // the exact palette as 24-bit colours
 };
 
-// COLORTERM and NO_COLOR as found in the environment (null when unset).
-ColourMode colourModeFor(const char* colorterm, const char* noColor);
+// The richest colour form the terminal declares, from COLORTERM, TERM and
+// NO_COLOR as found in the environment (null when unset): 24-bit where
+// COLORTERM is "truecolor" or "24bit" or TERM ends in "-direct", 256 colours
+// where TERM names them ("xterm-256color", "screen-256color", ...),
+// otherwise the 16 ANSI colours; none at all where NO_COLOR is set and not
+// empty.
+ColourMode colourModeFor(const char* colorterm, const char* term, const char* noColor);
+
+// The 256-colour entry nearest to each PC colour (least squared distance
+// over red, green and blue), among entries 16 to 255, whose colours are
+// fixed: the 6 x 6 x 6 cube of levels 0, 95, 135, ..., 255 and the 24 greys
+// 8, 18, ..., 238. Entries 0 to 15 are the terminal's own palette.
+std::uint32_t rgbOf256(int entry);
+extern const std::array<int, 16> kNearest256;
 
 // The ANSI colour index (0..7, red-green-blue order) of PC colours 0..7
 // (blue-green-red order). PC 8..15 are the bright versions of the same.

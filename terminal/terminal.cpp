@@ -62,7 +62,7 @@ struct Terminal::Impl {
         outFd(o.outFd),
         found(modesFound(o.inFd)),
         output(o.outFd, o.inFd,
-               o.colours.value_or(colourModeFor(std::getenv("COLORTERM"), std::getenv("NO_COLOR")))),
+               o.colours.value_or(colourModeFor(std::getenv("COLORTERM"), std::getenv("TERM"), std::getenv("NO_COLOR")))),
         // Input that is no terminal has no signal keys: every byte is a key.
         input(o.inFd, found.has_value(), found ? KeyDecoder(signalKeysOf(*found)) : KeyDecoder(),
               [this] { actOnSignals(); },

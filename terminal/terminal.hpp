@@ -31,7 +31,7 @@ namespace kap::term {
 struct TerminalOptions {
   int inFd = 0;   // keys are read from here; raw mode when it is a terminal
   int outFd = 1;  // frames are written here
-  // The colours; by default from COLORTERM and NO_COLOR.
+  // The colours; by default from COLORTERM, TERM and NO_COLOR.
   std::optional<ColourMode> colours;
 };
 

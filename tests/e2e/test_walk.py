@@ -7,8 +7,9 @@ parallel, back), capacitors (series, reactance, RC time, the table menu with
 its three tables, back twice), coils (air coil, reactance, back), a division
 by zero and a typed overflow, each with the input-error screen and the way
 back to the main menu, and "9": the stop screen and exit status 0. It runs
-with 24-bit colour (COLORTERM=truecolor), with the 16 ANSI colours, and in a
-window of 80 x 24, which shows rows 1 to 24 of every screen.
+with 24-bit colour (COLORTERM=truecolor), with 256 colours (TERM names them),
+with the 16 ANSI colours, and in a window of 80 x 24, which shows rows 1 to
+24 of every screen.
 
 Usage: python3 test_walk.py /path/to/kaptorina
 """
@@ -177,9 +178,16 @@ class WalkThroughEveryScreen(unittest.TestCase):
         self.walk("80 x 24", {"COLORTERM": "truecolor"}, rows=24)
 
     def test_walk_in_16_colours(self):
-        out = self.walk("16 colours", {})
+        out = self.walk("16 colours", {"TERM": "screen"})
         self.assertNotIn(b"38;2;", out)
         self.assertNotIn(b"48;2;", out)
+        self.assertNotIn(b"38;5;", out)
+
+    def test_walk_in_256_colours(self):
+        # TERM names 256 colours and COLORTERM is not set, as in xterm.
+        out = self.walk("256 colours", {"TERM": "tmux-256color"})
+        self.assertIn(b"\x1b[38;5;203m", out)  # light red, FF5F5F for FF5555
+        self.assertNotIn(b"38;2;", out)
 
 
 if __name__ == "__main__":

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -131,6 +132,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, Replay,
                          ::testing::Values(TermSetup{ColourMode::Ansi16, 80, 25}, TermSetup{ColourMode::TrueColor, 80, 25},
                                            TermSetup{ColourMode::None, 80, 25}, TermSetup{ColourMode::Ansi16, 100, 30},
                                            TermSetup{ColourMode::TrueColor, 81, 26},
+                                           TermSetup{ColourMode::Colour256, 80, 25},
                                            // Rows 1 to 24 alone: row 25 only ever holds blanks.
                                            TermSetup{ColourMode::Ansi16, 80, 24}));
 
@@ -179,7 +181,7 @@ TEST(Renderer, EchoAtTheCursorIsOneByte) {
 
 // The bytes that stand for cells are glyphs, never control characters.
 TEST(Renderer, NoCellIsWrittenAsAControlCharacter) {
-  for (const ColourMode mode : {ColourMode::None, ColourMode::Ansi16, ColourMode::TrueColor}) {
+  for (const ColourMode mode : {ColourMode::None, ColourMode::Ansi16, ColourMode::Colour256, ColourMode::TrueColor}) {
     Renderer r(mode);
     const std::string bytes = r.render(allCodesScreen(), Cursor{});
     std::string text;  // the bytes outside our own control sequences
@@ -223,16 +225,53 @@ TEST(Renderer, PcColoursMapToAnsiColoursByColour) {
 TEST(Renderer, ColourModeFromTheEnvironment) {
   struct Case {
     const char* colorterm;
+    const char* term;
     const char* noColor;
     ColourMode mode;
   };
-  for (const Case c : {Case{nullptr, nullptr, ColourMode::Ansi16}, Case{"truecolor", nullptr, ColourMode::TrueColor},
-                       Case{"24bit", nullptr, ColourMode::TrueColor}, Case{"yes", nullptr, ColourMode::Ansi16},
-                       Case{"truecolor", "1", ColourMode::None}, Case{"truecolor", "", ColourMode::TrueColor},
-                       Case{nullptr, "yes", ColourMode::None}}) {
-    EXPECT_EQ(colourModeFor(c.colorterm, c.noColor), c.mode)
-        << (c.colorterm ? c.colorterm : "unset") << " / " << (c.noColor ? c.noColor : "unset");
+  for (const Case c : {Case{nullptr, nullptr, nullptr, ColourMode::Ansi16},
+                       Case{nullptr, "xterm", nullptr, ColourMode::Ansi16},
+                       Case{"truecolor", "xterm", nullptr, ColourMode::TrueColor},
+                       Case{"24bit", nullptr, nullptr, ColourMode::TrueColor},
+                       Case{"yes", "vt100", nullptr, ColourMode::Ansi16},
+                       Case{nullptr, "xterm-direct", nullptr, ColourMode::TrueColor},
+                       Case{nullptr, "xterm-256color", nullptr, ColourMode::Colour256},
+                       Case{nullptr, "tmux-256color", nullptr, ColourMode::Colour256},
+                       Case{nullptr, "screen-256color", nullptr, ColourMode::Colour256},
+                       Case{nullptr, "rxvt-unicode-256color", nullptr, ColourMode::Colour256},
+                       Case{"truecolor", "xterm-256color", nullptr, ColourMode::TrueColor},
+                       Case{"truecolor", nullptr, "1", ColourMode::None},
+                       Case{nullptr, "xterm-256color", "1", ColourMode::None},
+                       Case{"truecolor", nullptr, "", ColourMode::TrueColor},
+                       Case{nullptr, nullptr, "yes", ColourMode::None}}) {
+    EXPECT_EQ(colourModeFor(c.colorterm, c.term, c.noColor), c.mode)
+        << (c.colorterm ? c.colorterm : "unset") << " / " << (c.term ? c.term : "unset") << " / "
+        << (c.noColor ? c.noColor : "unset");
   }
+}
+
+// xterm's 256 colours beyond the first 16: the cube, then the greys.
+TEST(Renderer, TheFixed256ColourEntries) {
+  EXPECT_EQ(rgbOf256(16), 0x000000u);
+  EXPECT_EQ(rgbOf256(17), 0x00005Fu);
+  EXPECT_EQ(rgbOf256(203), 0xFF5F5Fu);
+  EXPECT_EQ(rgbOf256(231), 0xFFFFFFu);
+  EXPECT_EQ(rgbOf256(232), 0x080808u);
+  EXPECT_EQ(rgbOf256(255), 0xEEEEEEu);
+}
+
+TEST(Renderer, EachPcColourAsItsNearest256ColourEntry) {
+  const std::array<int, 16> expected = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
+  for (std::size_t pc = 0; pc < 16; ++pc) {
+    EXPECT_EQ(kNearest256[pc], expected[pc]) << "PC " << pc;
+    for (int shift : {16, 8, 0}) {
+      const int want = static_cast<int>((kPalette[pc] >> shift) & 0xFF);
+      const int got = static_cast<int>((rgbOf256(kNearest256[pc]) >> shift) & 0xFF);
+      EXPECT_LE(std::abs(want - got), 10) << "PC " << pc << ", channel at bit " << shift;
+    }
+  }
+  EXPECT_EQ(foregroundParams(12, ColourMode::Colour256), "38;5;203");
+  EXPECT_EQ(backgroundParams(0, ColourMode::Colour256), "48;5;16");
 }
 
 TEST(Renderer, NoColourModeSendsBlinkButNoColour) {
