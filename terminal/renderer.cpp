@@ -454,6 +454,21 @@ void Renderer::render(const Grid& grid, const Cursor& cursor, std::string& out) 
       }
     }
   }
+  // A terminal that draws the cursor in its cell's colours (xterm with a
+  // light background, urxvt, mlterm) would show it in whatever foreground
+  // that blank cell last had: while the cursor is visible, its cell is
+  // written as a space in the console's colours for it (code 0, which shows
+  // as a space, keeps it apart from a blank) instead of being erased.
+  if (cursor.visible && mode_ != ColourMode::None) {
+    const auto r = static_cast<std::size_t>(cursor.row - 1);
+    const auto c = static_cast<std::size_t>(cursor.col - 1);
+    Look& under = target_[r * kCols + c];
+    if (isBlank(under)) {
+      under.glyph = 0;
+      under.fg = static_cast<std::int8_t>(foregroundOf(grid[r][c].attr));
+      glyphBytes += kGlyphUtf8[0].size;
+    }
+  }
   // The background to erase the whole screen in: the most common one of
   // the blanks, where the terminal is just the grid; otherwise the
   // terminal's own, since everything outside the grid stays blank.

@@ -170,13 +170,15 @@ TEST(Renderer, SmallChangeWritesOnlyThatChange) {
 }
 
 // Typing a digit while the cursor stands at the input position writes
-// just that digit: the cursor is already there and moves on by itself.
-TEST(Renderer, EchoAtTheCursorIsOneByte) {
+// that digit where the cursor already is, then the space in the same
+// colours that the cursor's new cell carries, and one step back: no
+// colour change and no cursor position.
+TEST(Renderer, EchoAtTheCursorIsThreeBytes) {
   Renderer r(ColourMode::Ansi16);
   Grid g = menuScreen();
   r.render(g, Cursor{20, 5, true});
   g[19][4] = Cell{'3', 0x0A};
-  EXPECT_EQ(r.render(g, Cursor{20, 6, true}), "3");
+  EXPECT_EQ(r.render(g, Cursor{20, 6, true}), "3 \b");
 }
 
 // The bytes that stand for cells are glyphs, never control characters.
@@ -328,6 +330,27 @@ TEST(Renderer, TooSmallShowsTheNoticeAndRepaintsWhenItFitsAgain) {
   VtScreen fits = programTerminal();
   fits.feed(r.render(bannerScreen(), Cursor{}));
   EXPECT_EQ(compareWithGrid(fits, bannerScreen(), ColourMode::Ansi16), "");
+}
+
+// Terminals that draw the cursor in its cell's colours show it in the
+// console's colour for that cell, not in what the cell last had.
+TEST(Renderer, TheCursorsCellCarriesTheConsolesColourWhileTheCursorIsVisible) {
+  for (const ColourMode mode : {ColourMode::Ansi16, ColourMode::Colour256, ColourMode::TrueColor}) {
+    Renderer r(mode);
+    VtScreen vt = programTerminal();
+    Grid g = blankGrid(0x0A);
+    put(g, 7, 1, "R ? ", 0x0E);  // written last before the cursor, in yellow
+    vt.feed(r.render(g, Cursor{7, 5, true}));
+    EXPECT_EQ(vt.at(7, 5).ch, U' ');
+    EXPECT_EQ(vt.at(7, 5).fg, test::expectedColour(10, mode)) << "light green under the cursor";
+    EXPECT_EQ(vt.at(7, 5).bg, test::expectedColour(0, mode));
+    put(g, 7, 5, "1", 0x0A);  // typed: the cursor moves on
+    vt.feed(r.render(g, Cursor{7, 6, true}));
+    EXPECT_EQ(vt.at(7, 6).fg, test::expectedColour(10, mode));
+    vt.feed(r.render(g, Cursor{8, 1, false}));  // hidden again: nothing of it is left
+    EXPECT_EQ(compareWithGrid(vt, g, mode), "");
+    EXPECT_TRUE(vt.errors.empty()) << vt.errors.front();
+  }
 }
 
 TEST(Renderer, BellGoesWithTheNextFrameOnce) {
