@@ -29,6 +29,7 @@ struct Terminal::Impl {
    public:
     explicit TtyDisplay(Impl& impl) : impl_(impl) {}
     void present(const Grid& grid, const Cursor& cursor) override {
+      impl_.actOnTerminate();
       impl_.output.present(grid, cursor);
       impl_.actOnTerminate();
     }
@@ -86,6 +87,7 @@ struct Terminal::Impl {
   // and resuming after a stop that was not ours both come here.
   void applyModes() {
     if (found) rawModeSet = setModes(inFd, rawModes(*found)) || rawModeSet;
+    if (signals::terminatePending() && !ownsTerminal()) return;  // ended from the background
     output.write(vt::kEnterSequence.view());
     output.invalidate();
   }
@@ -93,6 +95,7 @@ struct Terminal::Impl {
   void enter() {
     applyModes();
     signals::modesActive() = true;
+    actOnTerminate();  // the ending signal that came while setting the modes stopped us
   }
 
   // Back to the modes found: the last screen stays, the colours are reset,
@@ -111,12 +114,17 @@ struct Terminal::Impl {
   // What the signal handlers recorded, carried out here and never in them.
   // SIGTERM, SIGHUP and the like: the terminal as it was found, then the
   // end the signal calls for.
+  // A job in the background (stopped, or continued there by `kill %1`,
+  // which sends SIGCONT with the signal) ends without touching the
+  // terminal: writing to it or setting its modes would only stop it again.
   void actOnTerminate() {
     if (const int sig = signals::takeTerminate()) {
-      leave();
+      if (ownsTerminal()) leave();
       signals::dieBy(sig);
     }
   }
+
+  bool ownsTerminal() const { return signals::inForeground(found ? inFd : outFd); }
 
   void actOnSignals() {
     actOnTerminate();
@@ -138,7 +146,12 @@ struct Terminal::Impl {
   void suspend() {
     if (!signals::maySuspend()) return;
     leave();
-    signals::stopProcess();
+    // Continued in the background (`bg`, or `kill %1`): the terminal is not
+    // ours, so stopped again until `fg`, or ended by the signal that came.
+    do {
+      signals::stopProcess();
+      actOnTerminate();
+    } while (!ownsTerminal());
     signals::takeContinue();
     signals::takeSuspend();
     output.updateSize();

@@ -151,6 +151,46 @@ def suspend_and_fg(c, binary):
             c.equal(f.read(), before, "after fg and the end: stty -g")
 
 
+# A job that is stopped, or in the background, ends at once on SIGTERM and
+# SIGHUP (bash's `kill %1` sends SIGCONT with the signal), and leaves the
+# terminal as it was left at the suspend: nothing from the background
+# touches it, which would only stop the job again (SIGTTOU).
+BACKGROUND_ENDINGS = [
+    ("SIGTERM to a suspended job", False, "kill %1"),
+    ("SIGHUP to a suspended job", False, "kill -HUP %1"),
+    ("SIGTERM to a job started in the background", True, "kill %1"),
+]
+
+
+def background_job_ends(c, binary):
+    q = shlex.quote
+    for label, started_in_background, kill in BACKGROUND_ENDINGS:
+        with Tmux("background") as t:
+            d = scratch_dir()
+            t.start("exec bash --norc --noprofile -i", env={"HISTFILE": "/dev/null"})
+            t.wait_for(lambda s: s.text().strip() != "")  # the prompt
+            t.type("stty -g > %s; %s%s" % (q(d + "/before"), q(binary), " &" if started_in_background else ""))
+            t.send("Enter")
+            if started_in_background:
+                # Stopped at once: it may not take the terminal from the shell.
+                t.type("until jobs -s > %s; [ -s %s ]; do sleep 0.05; done" % (q(d + "/s"), q(d + "/s")))
+                t.send("Enter")
+            else:
+                to_main_menu(t)
+                t.send("C-z")
+                t.wait_for("Stopped")
+            # Up to 5 s for the job to go; a job stopped again stays listed.
+            t.type("%s; for i in $(seq 100); do jobs -s > %s; [ -s %s ] || break; sleep 0.05; done; "
+                   "stty -g > %s; echo done > %s" % (kill, q(d + "/stopped"), q(d + "/stopped"),
+                                                     q(d + "/after"), q(d + "/done")))
+            t.send("Enter")
+            wait_until(lambda: os.path.exists(d + "/done") and os.path.getsize(d + "/done") > 0, 10, label)
+            with open(d + "/stopped") as f:
+                c.equal(f.read(), "", label + ": no job left stopped")
+            with open(d + "/before") as f, open(d + "/after") as g:
+                c.equal(g.read(), f.read(), label + ": stty -g in the shell")
+
+
 def suspend_without_job_control(c, binary):
     # The pane's command leads its own session: no shell could continue a
     # stopped program, so Ctrl+Z leaves it running as it was.
@@ -211,6 +251,7 @@ def main():
     keys_behind_the_notice(c, binary)
     break_behind_the_notice(c, binary)
     suspend_and_fg(c, binary)
+    background_job_ends(c, binary)
     suspend_without_job_control(c, binary)
     huge_paste(c, binary)
     c.finish()
