@@ -35,10 +35,16 @@ class TtyOutput {
   void stopFrames() { framesStopped_ = true; }
 
   // Writes all of the bytes; the loop only covers partial writes and signals.
+  // A pending end (SIGTERM and the like) drops what is left.
   void write(std::string_view bytes);
+  // The last bytes before the process ends: written without ever blocking,
+  // at the price of output the terminal has not taken yet.
+  void writeLast(std::string_view bytes);
 
  private:
   void writeFrame(const Grid& grid, const Cursor& cursor);
+  // Output queued for the terminal and not yet taken is thrown away.
+  void dropQueued();
 
   int fd_;
   int sizeFd_;

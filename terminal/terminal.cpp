@@ -101,25 +101,33 @@ struct Terminal::Impl {
   // Back to the modes found: the last screen stays, the colours are reset,
   // every mode change is undone in reverse, the cursor stands visible at the
   // console's cursor; the terminal modes last, once those bytes are out.
-  void leave() {
+  // Before the process ends by a signal nothing may block (the terminal may
+  // read nothing): the bytes are a best effort and the modes are set at once.
+  enum class Leaving { Normally, ToEnd };
+  void leave(Leaving how = Leaving::Normally) {
     if (!signals::modesActive().exchange(false)) return;
     std::string out;
     output.leave(out);
     for (std::size_t i = vt::kModeChanges.size(); i-- > 0;) out += vt::kModeChanges[i].undo;
-    output.write(out);
-    if (rawModeSet) setModes(inFd, *found);
+    if (how == Leaving::ToEnd) {
+      output.writeLast(out);
+      if (rawModeSet) setModesNow(inFd, *found);
+    } else {
+      output.write(out);
+      if (rawModeSet) setModes(inFd, *found);
+    }
     rawModeSet = false;
   }
 
   // What the signal handlers recorded, carried out here and never in them.
   // SIGTERM, SIGHUP and the like: the terminal as it was found, then the
-  // end the signal calls for.
-  // A job in the background (stopped, or continued there by `kill %1`,
-  // which sends SIGCONT with the signal) ends without touching the
-  // terminal: writing to it or setting its modes would only stop it again.
+  // end the signal calls for. A job in the background (stopped, or
+  // continued there by `kill %1`, which sends SIGCONT with the signal) ends
+  // without touching the terminal: writing to it or setting its modes would
+  // only stop it again.
   void actOnTerminate() {
     if (const int sig = signals::takeTerminate()) {
-      if (ownsTerminal()) leave();
+      if (ownsTerminal()) leave(Leaving::ToEnd);
       signals::dieBy(sig);
     }
   }
