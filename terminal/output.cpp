@@ -69,7 +69,8 @@ void TtyOutput::write(std::string_view bytes) {
         drained = true;
       }
     } else {
-      break;  // the output is gone; keys may still come
+      failure_ = n < 0 ? errno : EIO;  // the output is gone: the run cannot go on
+      break;
     }
   }
   if (drained) signals::wakeAgain();

@@ -40,6 +40,9 @@ class TtyOutput {
   // The last bytes before the process ends: written without ever blocking,
   // at the price of output the terminal has not taken yet.
   void writeLast(std::string_view bytes);
+  // The error (errno) with which a write to the output failed for good (the
+  // descriptor closed, the terminal gone, a full disk), or 0.
+  int failure() const { return failure_; }
 
  private:
   void writeFrame(const Grid& grid, const Cursor& cursor);
@@ -54,6 +57,7 @@ class TtyOutput {
   Grid lastGrid_{};
   Cursor lastCursor_{};
   std::string frame_;  // reused from frame to frame
+  int failure_ = 0;
 };
 
 }  // namespace kap::term

@@ -1,9 +1,12 @@
 #include "terminal/terminal.hpp"
 
+#include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "terminal/input.hpp"
@@ -22,6 +25,24 @@ std::optional<termios> modesFound(int fd) {
   return t;
 }
 
+// Descriptors 0, 1 and 2 that the process was started without each get
+// /dev/null, so that no file the program opens (the signals' pipe) is ever
+// taken for standard input or output. Returns them as bits (1 << fd).
+unsigned reserveStandardDescriptors() {
+  unsigned closed = 0;
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor: this one, since the lower ones are open.
+    const int got = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (got > fd) {
+      dup2(got, fd);
+      close(got);
+    }
+    closed |= 1u << fd;
+  }
+  return closed;
+}
+
 }  // namespace
 
 struct Terminal::Impl {
@@ -32,6 +53,7 @@ struct Terminal::Impl {
       impl_.actOnTerminate();
       impl_.output.present(grid, cursor);
       impl_.actOnTerminate();
+      impl_.checkOutput();
     }
     void beep() override { impl_.output.bell(); }
 
@@ -71,6 +93,10 @@ struct Terminal::Impl {
               [this] { return !output.fits(); }),
         display(*this),
         keyboard(*this) {
+    // A closed standard input reads as /dev/null: the end of the input. A
+    // closed standard output would leave the program running blind.
+    const unsigned closed = reserveStandardDescriptors();
+    if (outFd >= 0 && outFd <= 2 && (closed & (1u << outFd)) != 0) outputFailed(EBADF);
     signals::install();
     signals::setEmergencyRestore(inFd, found ? &*found : nullptr, outFd);
     signals::breakRequest() = false;
@@ -132,6 +158,23 @@ struct Terminal::Impl {
     }
   }
 
+  // An output that cannot be written ends the run: the terminal modes as
+  // found, one line on standard error, and a status that says it failed.
+  void checkOutput() {
+    if (const int err = output.failure()) outputFailed(err);
+  }
+
+  [[noreturn]] void outputFailed(int err) {
+    leave(Leaving::ToEnd);
+    output.stopFrames();
+    std::string line = "kaptorina: kan niet naar de standaarduitvoer schrijven: ";
+    line += std::strerror(err);
+    line += '\n';
+    [[maybe_unused]] const ssize_t n = ::write(2, line.data(), line.size());
+    signals::uninstall();
+    _exit(1);
+  }
+
   bool ownsTerminal() const { return signals::inForeground(found ? inFd : outFd); }
 
   void actOnSignals() {
@@ -146,6 +189,7 @@ struct Terminal::Impl {
       output.updateSize();
       output.repaint();
     }
+    checkOutput();
   }
 
   // Ctrl+Z, or SIGTSTP from outside: the terminal as it was found, the

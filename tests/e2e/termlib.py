@@ -52,7 +52,14 @@ if stdin_mode.startswith("pipe:"):
     os.write(w, stdin_mode[5:].encode())
     os.close(w)
     stdin = r
-proc = subprocess.Popen([binary], stdin=stdin)
+stdout = None
+closing = None
+if stdin_mode.startswith("closed:"):
+    closing = int(stdin_mode[7:])
+elif stdin_mode == "full":
+    stdout = open("/dev/full", "w")
+proc = subprocess.Popen([binary], stdin=stdin, stdout=stdout,
+                        preexec_fn=(lambda: os.close(closing)) if closing is not None else None)
 if stdin is not None:
     os.close(stdin)
 with open(os.path.join(d, "pid.tmp"), "w") as f:
@@ -94,7 +101,9 @@ def wait_until(pred, timeout, what):
 class Watched:
     """The program in the pane of t, under the watcher. stdin: None for the
     pane's terminal, or "pipe:TEXT" for a pipe that holds TEXT and is then
-    closed."""
+    closed; or, with the pane's terminal for the rest, "closed:N" for the
+    program started without descriptor N, "full" for its standard output on
+    /dev/full (every write fails: a full disk)."""
 
     def __init__(self, t, binary, stdin=None):
         self.t = t

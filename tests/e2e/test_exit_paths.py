@@ -135,6 +135,25 @@ def end_of_input(c, t, w, label):
     wait_grid(t, "shell_main_menu")
 
 
+def closed_input(c, t, w, label):
+    # Started without standard input: the end of the input, in the title pause.
+    w.wait_result()
+    wait_grid(t, "shell_title")
+
+
+def output_unwritable(c, t, w, label):
+    # Nothing drawn: one line on standard error (the pane), then the end.
+    w.wait_result()
+    s = t.screen()
+    c.equal(s.rows[0].rstrip(), "kaptorina: kan niet naar de standaarduitvoer schrijven: " + EXPECTED_ERROR[label],
+            label + ": the message")
+    c.check(all(not r.strip() for r in s.rows[1:]), label + ": nothing else on the screen")
+
+
+EXPECTED_ERROR = {"standard output closed": "Bad file descriptor",
+                  "standard output full": "No space left on device"}
+
+
 # name, how it is driven, stdin, exit status, cursor left (row, col)
 CASES = [
     ("stop screen", stop_screen, None, 0, (18, 1)),
@@ -147,6 +166,9 @@ CASES = [
     ("SIGTERM", sigterm_in_menu_wait, None, -signal.SIGTERM, (15, 1)),
     ("SIGHUP", sighup_in_menu_wait, None, -signal.SIGHUP, (15, 1)),
     ("end of input", end_of_input, "pipe:x", 0, (15, 1)),
+    ("standard input closed", closed_input, "closed:0", 0, (17, 1)),
+    ("standard output closed", output_unwritable, "closed:1", 1, (2, 1)),
+    ("standard output full", output_unwritable, "full", 1, (2, 1)),
 ]
 
 
