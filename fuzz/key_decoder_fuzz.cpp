@@ -16,13 +16,19 @@
 // - the quit and suspend keys (here Ctrl+\ and Ctrl+Z) are seen the same
 //   way in one piece or in pieces;
 // - after finish() nothing is left open: no deadline, and a plain letter fed
-//   next comes out as itself and alone.
+//   next comes out as itself and alone;
+// - what a terminal sends of itself (a CSI reply in its 7-bit, 8-bit or
+//   UTF-8 form, an OSC, DCS, SOS, PM or APC string ended by BEL or ST, an
+//   X10 mouse report), built from the input and put between two halves of
+//   the stream where the decoder stands between keys, changes nothing: no
+//   byte of it ever becomes a key, and the keys around it stay as they are.
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <span>
 #include <vector>
 
@@ -72,6 +78,95 @@ void expectNothingStuck(KeyDecoder& d, KeyDecoder::TimePoint now) {
 
 // The terminal's quit and suspend keys at their usual bytes.
 const KeyDecoder::SignalKeys kSignalKeys{std::uint8_t{0x1C}, std::uint8_t{0x1A}};
+
+// The keys (and requests) of a byte stream fed in one piece.
+struct Decoded {
+  std::vector<Key> keys;
+  bool brk = false;
+  bool suspend = false;
+  friend bool operator==(const Decoded&, const Decoded&) = default;
+};
+
+Decoded decodeWhole(std::span<const std::uint8_t> bytes) {
+  KeyDecoder d(kSignalKeys);
+  for (std::uint8_t b : bytes) d.feed(b, KeyDecoder::TimePoint{});
+  d.finish();
+  Decoded out;
+  out.brk = d.takeBreak();
+  out.suspend = d.takeSuspend();
+  drain(d, out.keys);
+  return out;
+}
+
+// A string the terminal sends of itself, its kind and contents taken from
+// `seed`. Its payload never holds its own terminator or a control byte.
+std::vector<std::uint8_t> terminalString(std::span<const std::uint8_t> seed) {
+  std::vector<std::uint8_t> s;
+  const std::uint8_t kind = seed.empty() ? 0 : seed[0];
+  auto payload = [&](std::uint8_t lo, std::uint8_t span) {
+    for (std::size_t i = 1; i < seed.size() && i < 200; ++i) s.push_back(static_cast<std::uint8_t>(lo + seed[i] % span));
+  };
+  auto append = [&](std::initializer_list<std::uint8_t> bytes) { s.insert(s.end(), bytes); };
+  switch (kind % 8) {
+    case 0:  // CSI with a private parameter: no key ever looks like it
+    case 1:
+    case 2: {
+      if (kind % 8 == 0) append({0x1B, '['});
+      else if (kind % 8 == 1) append({0x9B});
+      else append({0xC2, 0x9B});
+      s.push_back('?');
+      payload('0', 12);  // digits, ':' and ';'
+      s.push_back(static_cast<std::uint8_t>(0x40 + (kind >> 3) % 0x3F));
+      break;
+    }
+    case 3:  // OSC, DCS, SOS, PM or APC by ESC and its letter, ended by BEL or ESC ''
+    case 4: {
+      static constexpr std::uint8_t kLetters[] = {']', 'P', 'X', '^', '_'};
+      append({0x1B, kLetters[(kind >> 3) % 5]});
+      payload(0x20, 0x5F);
+      if (kind % 8 == 3) append({0x07});
+      else append({0x1B, '\\'});
+      break;
+    }
+    case 5: {  // the same by its 8-bit introducer, ended by the ST byte
+      static constexpr std::uint8_t kIntroducers[] = {0x90, 0x98, 0x9D, 0x9E, 0x9F};
+      s.push_back(kIntroducers[(kind >> 3) % 5]);
+      payload(0x20, 0x5F);
+      s.push_back(0x9C);
+      break;
+    }
+    case 6: {  // in UTF-8, with UTF-8 text inside, ended by ST in UTF-8
+      append({0xC2, 0x9D});
+      payload(0x20, 0x5F);
+      append({0xC4, 0x9C, 0xC2, 0x9C});
+      break;
+    }
+    default: {  // an X10 mouse report
+      append({0x1B, '[', 'M'});
+      for (std::size_t i = 1; i < 4; ++i) s.push_back(static_cast<std::uint8_t>(0x20 + (i < seed.size() ? seed[i] : 0) % 0xE0));
+      break;
+    }
+  }
+  return s;
+}
+
+void expectTerminalStringDropped(std::span<const std::uint8_t> stream) {
+  const std::size_t half = stream.size() / 2;
+  const auto before = stream.first(half);
+  const auto after = stream.subspan(half);
+  // Only where the first half leaves the decoder between keys: inside an
+  // open sequence the string's first byte would break that sequence off.
+  KeyDecoder probe(kSignalKeys);
+  for (std::uint8_t b : before) probe.feed(b, KeyDecoder::TimePoint{});
+  if (probe.deadline()) return;
+  const std::vector<std::uint8_t> str = terminalString(after);
+  std::vector<std::uint8_t> with(before.begin(), before.end());
+  with.insert(with.end(), str.begin(), str.end());
+  with.insert(with.end(), after.begin(), after.end());
+  std::vector<std::uint8_t> without(before.begin(), before.end());
+  without.insert(without.end(), after.begin(), after.end());
+  if (!(decodeWhole(with) == decodeWhole(without))) fail("a string the terminal sent changed the keys");
+}
 
 struct Piece {
   std::size_t length;
@@ -155,5 +250,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (keys.size() > stream.size()) fail("more keys than bytes");
     expectNothingStuck(timed, now);
   }
+  expectTerminalStringDropped(stream);
   return 0;
 }

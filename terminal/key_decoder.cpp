@@ -162,8 +162,16 @@ void KeyDecoder::feed(std::uint8_t byte, TimePoint now) {
     case State::Escape: afterEscape(byte); break;
     case State::Sequence: inSequence(byte); break;
     case State::Utf8: inUtf8(byte); break;
+    case State::String: inString(byte); break;
+    case State::StringEscape: afterStringEscape(byte); break;
+    case State::Mouse: inMouse(byte); break;
   }
   deadline_ = now + kEscDelay;
+}
+
+bool KeyDecoder::isSignalKey(std::uint8_t byte) const {
+  return (signalKeys_.breakByte && byte == *signalKeys_.breakByte) ||
+         (signalKeys_.suspendByte && byte == *signalKeys_.suspendByte);
 }
 
 void KeyDecoder::ground(std::uint8_t byte) {
@@ -177,6 +185,8 @@ void KeyDecoder::ground(std::uint8_t byte) {
   } else if (byte == kEsc) {
     state_ = State::Escape;
     pending_ += static_cast<char>(byte);
+  } else if (byte >= 0x80 && byte <= 0x9F) {
+    c1Control(byte, false);  // 8-bit controls are never UTF-8 lead bytes
   } else if (byte >= 0x80) {
     // A UTF-8 lead byte; anything else there is invalid and dropped.
     if (byte >= 0xC2 && byte <= 0xDF) utf8Length_ = 2;
@@ -198,6 +208,22 @@ void KeyDecoder::ground(std::uint8_t byte) {
   }
 }
 
+// An 8-bit control (C1), as a byte or as its UTF-8 form. A UTF-8 terminal
+// sends keys in 7-bit form only, so these come from replies or noise and are
+// never keys: CSI and SS3 are skipped up to their final byte; DCS, SOS, OSC,
+// PM and APC open a string; the others (ST alone among them) are dropped.
+void KeyDecoder::c1Control(std::uint8_t c1, bool utf8Form) {
+  state_ = State::Ground;
+  pending_.clear();
+  if (c1 == 0x9B || c1 == 0x8F) {
+    state_ = State::Sequence;
+    discarding_ = true;
+    pending_ = c1 == 0x9B ? "\x1b[" : "\x1bO";
+  } else if (c1 == 0x90 || c1 == 0x98 || c1 == 0x9D || c1 == 0x9E || c1 == 0x9F) {
+    openString(0, utf8Form ? StringForm::Utf8 : StringForm::EightBit);
+  }
+}
+
 void KeyDecoder::afterEscape(std::uint8_t byte) {
   state_ = State::Ground;
   if (byte == '[' || byte == 'O') {
@@ -206,11 +232,23 @@ void KeyDecoder::afterEscape(std::uint8_t byte) {
     pending_ += static_cast<char>(byte);
     return;
   }
+  // ESC ], P, X, ^ and _ open OSC, DCS, SOS, PM and APC strings. Typed on
+  // their own they are Alt keys, which a pause tells apart (see inString).
+  if (byte == ']' || byte == 'P' || byte == 'X' || byte == '^' || byte == '_') {
+    return openString(byte, StringForm::SevenBit);
+  }
   if (byte == 13 || byte == 10) return push(0, scan::kEnter);  // Alt+Enter
   if (byte == 127 || byte == 8) return push(0, scan::kBackspace);  // Alt+Backspace
   if (byte == 9) return push(0, scan::kAltTab);
   if (const auto scan = altScan(byte)) return push(0, *scan);
   if (byte >= 0x20 && byte < 0x7F) return;  // Alt with a key the PC gives no code: dropped
+  if (byte >= 0xC2 && byte <= 0xF4) {
+    // Alt with a character beyond ASCII: the PC gives it no code either, so
+    // the whole character goes.
+    ground(byte);
+    altCharacter_ = true;
+    return;
+  }
   // Anything else starts a key of its own: the Esc was a lone Esc.
   push(kEsc, scan::kEsc);
   ground(byte);
@@ -228,6 +266,12 @@ void KeyDecoder::inSequence(std::uint8_t byte) {
     return;
   }
   pending_ += static_cast<char>(byte);
+  if (pending_ == "\x1b[M") {
+    // An X10 mouse report: three bytes of any value follow.
+    state_ = State::Mouse;
+    mouseBytesLeft_ = 3;
+    return;
+  }
   if (const auto key = lookUp(pending_)) {
     state_ = State::Ground;
     keys_.push_back(*key);
@@ -246,24 +290,102 @@ void KeyDecoder::inSequence(std::uint8_t byte) {
   if (pending_.size() >= kLongestSequence) discarding_ = true;
 }
 
+void KeyDecoder::inMouse(std::uint8_t byte) {
+  if (byte < 0x20) {  // never part of a report: it was broken off
+    state_ = State::Ground;
+    ground(byte);
+    return;
+  }
+  if (--mouseBytesLeft_ == 0) state_ = State::Ground;
+}
+
+void KeyDecoder::openString(std::uint8_t introducer, StringForm form) {
+  state_ = State::String;
+  stringIntroducer_ = introducer;
+  stringForm_ = form;
+  stringLength_ = 0;
+  afterC2_ = false;
+}
+
+// Inside a control string: everything up to its terminator is dropped. BEL,
+// ESC \ and the UTF-8 form of ST (C2 9C) end every string; the ST byte 9C
+// alone ends only one opened by an 8-bit introducer, since any other may
+// carry UTF-8 text, where a 9C byte is part of a character.
+// A control byte that cannot be part of it (the quit key among them)
+// breaks it off and counts on its own. Past kLongestString bytes it is
+// taken for no string at all, and what follows counts again.
+void KeyDecoder::inString(std::uint8_t byte) {
+  if (byte == 0x07) return endString();
+  if (byte == kEsc) {
+    state_ = State::StringEscape;
+    return;
+  }
+  if (byte == 0x9C && (stringForm_ == StringForm::EightBit || afterC2_)) {
+    return endString();
+  }
+  if (isSignalKey(byte) || (byte < 0x20 && (byte < 0x08 || byte > 0x0D))) {
+    breakString();
+    ground(byte);
+    return;
+  }
+  afterC2_ = byte == 0xC2;
+  if (++stringLength_ > kLongestString) endString();
+}
+
+void KeyDecoder::afterStringEscape(std::uint8_t byte) {
+  if (byte == '\\') return endString();  // ST
+  // Another escape sequence begins: the string was broken off.
+  breakString();
+  pending_ = "\x1b";
+  state_ = State::Escape;
+  afterEscape(byte);
+}
+
+void KeyDecoder::endString() {
+  state_ = State::Ground;
+  pending_.clear();
+}
+
+// A string broken off before its terminator. ESC and its letter with
+// nothing behind them were an Alt key typed alone.
+void KeyDecoder::breakString() {
+  const bool alone = stringLength_ == 0 && stringIntroducer_ != 0;
+  const std::uint8_t introducer = stringIntroducer_;
+  endString();
+  if (!alone) return;
+  if (const auto scan = altScan(introducer)) push(0, *scan);
+}
+
 void KeyDecoder::inUtf8(std::uint8_t byte) {
   if ((byte & 0xC0) != 0x80) {
     state_ = State::Ground;  // a broken character is dropped; this byte is new
+    altCharacter_ = false;
     ground(byte);
     return;
   }
   pending_ += static_cast<char>(byte);
   if (pending_.size() < utf8Length_) return;
   state_ = State::Ground;
+  const bool alt = std::exchange(altCharacter_, false);
   std::size_t i = 0;
   const auto cp = decodeUtf8(pending_, i);
   if (!cp) return;  // overlong, surrogate or beyond U+10FFFF
+  if (*cp >= 0x80 && *cp <= 0x9F) {
+    if (alt) push(kEsc, scan::kEsc);  // Esc, then a control: the Esc was a lone Esc
+    return c1Control(static_cast<std::uint8_t>(*cp), true);
+  }
+  if (alt) return;
   if (const auto code = cp437FromUnicode(*cp)) push(*code, 0);
 }
 
 void KeyDecoder::resolvePartial() {
   const State was = state_;
+  if (was == State::String || was == State::StringEscape) {
+    breakString();  // nothing came for a while: a lost terminator, or an Alt key
+    return;
+  }
   state_ = State::Ground;
+  altCharacter_ = false;
   if (was == State::Escape) {
     push(kEsc, scan::kEsc);  // a lone Esc
   } else if (was == State::Sequence && !discarding_ && pending_.size() == 2) {
@@ -294,6 +416,7 @@ void KeyDecoder::clear() {
   state_ = State::Ground;
   pending_.clear();
   discarding_ = false;
+  altCharacter_ = false;
 }
 
 }  // namespace kap::term

@@ -5,7 +5,11 @@
 // further byte follows within kEscDelay) can be tested without waiting.
 // Escape sequences of xterm, VT220, rxvt and the Linux console are looked
 // up in one table (key_decoder.cpp); unknown or malformed sequences and
-// invalid UTF-8 are dropped whole. A typed UTF-8 character becomes its
+// invalid UTF-8 are dropped whole. So is everything else a terminal sends
+// of itself: replies and reports in CSI sequences (7-bit ESC [ and 8-bit
+// CSI, as a byte or in UTF-8), control strings (OSC, DCS, SOS, PM, APC) up
+// to their terminator, X10 mouse reports. ESC and ], P, X, ^ or _ with
+// nothing behind it within kEscDelay is the Alt key it looks like. A typed UTF-8 character becomes its
 // CP437 code, or is dropped when code page 437 has none.
 //
 // The terminal's own signal keys arrive as plain bytes (the terminal runs
@@ -65,13 +69,28 @@ class KeyDecoder {
   // Drops every decoded key and any unfinished sequence.
   void clear();
 
+  // The longest control string (OSC, DCS, SOS, PM, APC) dropped as one.
+  // Past it the string is taken for no string, and what follows counts again.
+  static constexpr std::size_t kLongestString = 4096;
+
  private:
-  enum class State { Ground, Escape, Sequence, Utf8 };
+  enum class State { Ground, Escape, Sequence, Utf8, String, StringEscape, Mouse };
+  // How a control string was opened: by ESC and a letter, by an 8-bit
+  // control byte, or by that control's UTF-8 form.
+  enum class StringForm { SevenBit, EightBit, Utf8 };
 
   void ground(std::uint8_t byte);
+  void c1Control(std::uint8_t c1, bool utf8Form);
   void afterEscape(std::uint8_t byte);
   void inSequence(std::uint8_t byte);
   void inUtf8(std::uint8_t byte);
+  void inMouse(std::uint8_t byte);
+  void openString(std::uint8_t introducer, StringForm form);
+  void inString(std::uint8_t byte);
+  void afterStringEscape(std::uint8_t byte);
+  void endString();
+  void breakString();
+  bool isSignalKey(std::uint8_t byte) const;
   void resolvePartial();
   void push(std::uint8_t code, std::uint8_t scan) { keys_.push_back(Key{code, scan}); }
 
@@ -82,6 +101,12 @@ class KeyDecoder {
   std::string pending_;  // the bytes of the open sequence or character
   std::size_t utf8Length_ = 0;
   bool discarding_ = false;  // an overlong sequence: skip to its final byte
+  bool altCharacter_ = false;  // the open UTF-8 character came after an Esc
+  std::size_t mouseBytesLeft_ = 0;
+  std::uint8_t stringIntroducer_ = 0;  // the letter after ESC, or 0 for an 8-bit one
+  StringForm stringForm_ = StringForm::SevenBit;
+  std::size_t stringLength_ = 0;
+  bool afterC2_ = false;  // the last byte of the string was C2
   TimePoint deadline_{};
   std::deque<Key> keys_;
 };

@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "terminal/signals.hpp"
 
 namespace kap::term {
 
-TtyOutput::TtyOutput(int fd, int sizeFd, ColourMode colours) : fd_(fd), sizeFd_(sizeFd), renderer_(colours) {}
+TtyOutput::TtyOutput(int fd, int sizeFd, ColourMode colours, std::function<void(int)> onFailure)
+    : fd_(fd), sizeFd_(sizeFd), renderer_(colours), onFailure_(std::move(onFailure)) {}
 
 void TtyOutput::updateSize() {
   winsize ws{};
@@ -40,7 +42,15 @@ void TtyOutput::repaint() {
 void TtyOutput::writeFrame(const Grid& grid, const Cursor& cursor) {
   frame_.clear();
   renderer_.render(grid, cursor, frame_);
-  write(frame_);
+  if (write(frame_)) {
+    failedFrames_ = 0;
+    return;
+  }
+  // The terminal holds some unknown part of this frame: the next one must
+  // not be a difference against it.
+  const int error = errno;
+  renderer_.invalidate();
+  if (++failedFrames_ >= kFailedFramesToEnd && !signals::terminatePending()) onFailure_(error);
 }
 
 // One write per frame; the loop only covers partial writes and signals.
@@ -48,11 +58,13 @@ void TtyOutput::writeFrame(const Grid& grid, const Cursor& cursor) {
 // SIGTERM from ending the program: after every short write, interrupted
 // call or wake-up, a pending end drops the rest of the frame, and the
 // restore that follows fits into the emptied queue.
-void TtyOutput::write(std::string_view bytes) {
+bool TtyOutput::write(std::string_view bytes) {
   bool drained = false;  // a wake-up meant for the key wait was taken here
+  int error = 0;
   while (!bytes.empty()) {
     if (signals::terminatePending()) {
       dropQueued();
+      error = EINTR;
       break;
     }
     const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
@@ -69,11 +81,13 @@ void TtyOutput::write(std::string_view bytes) {
         drained = true;
       }
     } else {
-      failure_ = n < 0 ? errno : EIO;  // the output is gone: the run cannot go on
+      error = n < 0 ? errno : EIO;  // the output is gone or failing; keys may still come
       break;
     }
   }
   if (drained) signals::wakeAgain();
+  errno = error;
+  return bytes.empty();
 }
 
 void TtyOutput::dropQueued() {

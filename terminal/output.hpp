@@ -2,6 +2,7 @@
 // shows, written whole, and painted again when the terminal lost them.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -13,8 +14,13 @@ namespace kap::term {
 class TtyOutput {
  public:
   // Frames go to `fd`; the window size is asked of `fd`, or of `sizeFd`
-  // when `fd` is no terminal.
-  TtyOutput(int fd, int sizeFd, ColourMode colours);
+  // when `fd` is no terminal. A frame that could not be written whole is
+  // followed by a full repaint; after kFailedFramesToEnd frames in a row
+  // failed, `onFailure` is called with the errno of the last failure (and
+  // is not expected to return).
+  TtyOutput(int fd, int sizeFd, ColourMode colours, std::function<void(int)> onFailure);
+
+  static constexpr int kFailedFramesToEnd = 3;
 
   // Shows this frame, and remembers it for a repaint.
   void present(const Grid& grid, const Cursor& cursor);
@@ -35,14 +41,12 @@ class TtyOutput {
   void stopFrames() { framesStopped_ = true; }
 
   // Writes all of the bytes; the loop only covers partial writes and signals.
-  // A pending end (SIGTERM and the like) drops what is left.
-  void write(std::string_view bytes);
+  // A pending end (SIGTERM and the like) drops what is left. Returns whether
+  // every byte was written; errno tells why not.
+  bool write(std::string_view bytes);
   // The last bytes before the process ends: written without ever blocking,
   // at the price of output the terminal has not taken yet.
   void writeLast(std::string_view bytes);
-  // The error (errno) with which a write to the output failed for good (the
-  // descriptor closed, the terminal gone, a full disk), or 0.
-  int failure() const { return failure_; }
 
  private:
   void writeFrame(const Grid& grid, const Cursor& cursor);
@@ -52,12 +56,13 @@ class TtyOutput {
   int fd_;
   int sizeFd_;
   Renderer renderer_;
+  std::function<void(int)> onFailure_;
+  int failedFrames_ = 0;  // in a row
   bool framesStopped_ = false;
   bool presented_ = false;  // a frame exists to repaint
   Grid lastGrid_{};
   Cursor lastCursor_{};
   std::string frame_;  // reused from frame to frame
-  int failure_ = 0;
 };
 
 }  // namespace kap::term

@@ -6,12 +6,12 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "terminal/input.hpp"
 #include "terminal/modes.hpp"
 #include "terminal/output.hpp"
+#include "terminal/output_failure.hpp"
 #include "terminal/raw_mode.hpp"
 #include "terminal/signals.hpp"
 
@@ -53,7 +53,6 @@ struct Terminal::Impl {
       impl_.actOnTerminate();
       impl_.output.present(grid, cursor);
       impl_.actOnTerminate();
-      impl_.checkOutput();
     }
     void beep() override { impl_.output.bell(); }
 
@@ -85,7 +84,8 @@ struct Terminal::Impl {
         outFd(o.outFd),
         found(modesFound(o.inFd)),
         output(o.outFd, o.inFd,
-               o.colours.value_or(colourModeFor(std::getenv("COLORTERM"), std::getenv("TERM"), std::getenv("NO_COLOR")))),
+               o.colours.value_or(colourModeFor(std::getenv("COLORTERM"), std::getenv("TERM"), std::getenv("NO_COLOR"))),
+               [this](int error) { outputFailed(error); }),
         // Input that is no terminal has no signal keys: every byte is a key.
         input(o.inFd, found.has_value(), found ? KeyDecoder(signalKeysOf(*found)) : KeyDecoder(),
               [this] { actOnSignals(); },
@@ -160,19 +160,9 @@ struct Terminal::Impl {
 
   // An output that cannot be written ends the run: the terminal modes as
   // found, one line on standard error, and a status that says it failed.
-  void checkOutput() {
-    if (const int err = output.failure()) outputFailed(err);
-  }
-
-  [[noreturn]] void outputFailed(int err) {
+  [[noreturn]] void outputFailed(int error) {
     leave(Leaving::ToEnd);
-    output.stopFrames();
-    std::string line = "kaptorina: kan niet naar de standaarduitvoer schrijven: ";
-    line += std::strerror(err);
-    line += '\n';
-    [[maybe_unused]] const ssize_t n = ::write(2, line.data(), line.size());
-    signals::uninstall();
-    _exit(1);
+    endRunOnFailedOutput(error);
   }
 
   bool ownsTerminal() const { return signals::inForeground(found ? inFd : outFd); }
@@ -189,7 +179,6 @@ struct Terminal::Impl {
       output.updateSize();
       output.repaint();
     }
-    checkOutput();
   }
 
   // Ctrl+Z, or SIGTSTP from outside: the terminal as it was found, the

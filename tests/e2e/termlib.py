@@ -52,13 +52,8 @@ if stdin_mode.startswith("pipe:"):
     os.write(w, stdin_mode[5:].encode())
     os.close(w)
     stdin = r
-stdout = None
-closing = None
-if stdin_mode.startswith("closed:"):
-    closing = int(stdin_mode[7:])
-elif stdin_mode == "full":
-    stdout = open("/dev/full", "w")
-proc = subprocess.Popen([binary], stdin=stdin, stdout=stdout,
+closing = int(stdin_mode[7:]) if stdin_mode.startswith("closed:") else None
+proc = subprocess.Popen([binary], stdin=stdin,
                         preexec_fn=(lambda: os.close(closing)) if closing is not None else None)
 if stdin is not None:
     os.close(stdin)
@@ -101,9 +96,8 @@ def wait_until(pred, timeout, what):
 class Watched:
     """The program in the pane of t, under the watcher. stdin: None for the
     pane's terminal, or "pipe:TEXT" for a pipe that holds TEXT and is then
-    closed; or, with the pane's terminal for the rest, "closed:N" for the
-    program started without descriptor N, "full" for its standard output on
-    /dev/full (every write fails: a full disk)."""
+    closed; or "closed:N" for the program started without descriptor N (and
+    the pane's terminal for the others)."""
 
     def __init__(self, t, binary, stdin=None):
         self.t = t

@@ -141,17 +141,13 @@ def closed_input(c, t, w, label):
     wait_grid(t, "shell_title")
 
 
-def output_unwritable(c, t, w, label):
+def closed_output(c, t, w, label):
     # Nothing drawn: one line on standard error (the pane), then the end.
     w.wait_result()
     s = t.screen()
-    c.equal(s.rows[0].rstrip(), "kaptorina: kan niet naar de standaarduitvoer schrijven: " + EXPECTED_ERROR[label],
+    c.equal(s.rows[0].rstrip(), "kaptorina: de uitvoer naar de terminal mislukt: Bad file descriptor",
             label + ": the message")
     c.check(all(not r.strip() for r in s.rows[1:]), label + ": nothing else on the screen")
-
-
-EXPECTED_ERROR = {"standard output closed": "Bad file descriptor",
-                  "standard output full": "No space left on device"}
 
 
 # name, how it is driven, stdin, exit status, cursor left (row, col)
@@ -167,8 +163,7 @@ CASES = [
     ("SIGHUP", sighup_in_menu_wait, None, -signal.SIGHUP, (15, 1)),
     ("end of input", end_of_input, "pipe:x", 0, (15, 1)),
     ("standard input closed", closed_input, "closed:0", 0, (17, 1)),
-    ("standard output closed", output_unwritable, "closed:1", 1, (2, 1)),
-    ("standard output full", output_unwritable, "full", 1, (2, 1)),
+    ("standard output closed", closed_output, "closed:1", 1, (2, 1)),
 ]
 
 

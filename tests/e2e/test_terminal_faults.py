@@ -1,7 +1,8 @@
 """What the terminal does to the program, in a real terminal: a window made
 too small and large again, Ctrl+Z and fg under a job-control shell (and
 Ctrl+Z where there is none), a paste of a megabyte into a number prompt, and
-SIGTERM while a frozen terminal reads nothing (on a bare pseudo-terminal).
+SIGTERM while a frozen terminal reads nothing, and an output whose writes
+fail (these two on a bare pseudo-terminal).
 
     python3 test_terminal_faults.py /path/to/kaptorina
 """
@@ -16,7 +17,7 @@ import sys
 import termios
 import time
 
-from termlib import Checks, Tmux, Watched, probe_checks, scratch_dir, wait_grid, wait_until, wrap_flag
+from termlib import Checks, Tmux, TmuxError, Watched, probe_checks, scratch_dir, wait_grid, wait_until, wrap_flag
 
 NOTICE = "Maak het venster minstens 80 × 24 tekens groot."
 PROMPT = "wat is de waarde v/d weerstand in Ω ? "
@@ -250,6 +251,48 @@ def huge_paste(c, binary):
         finish_at_stop_screen(c, t, w, "after the paste")
 
 
+# What a terminal sends of itself, arriving at a number prompt: each must be
+# dropped whole, so that the typed line stays as it was and no bell rings.
+TERMINAL_STRINGS = [
+    ("8-bit CSI", b"\x9b1;5A"),
+    ("8-bit CSI in UTF-8", b"\xc2\x9b1;5A"),
+    ("OSC reply ended by BEL", b"\x1b]11;rgb:ffff/ffff/ffff\x07"),
+    ("OSC reply ended by ST", b"\x1b]11;rgb:0000/0000/0000\x1b\\"),
+    ("DCS string", b"\x1bP1$r0m\x1b\\"),
+    ("X10 mouse report", b"\x1b[M !!"),
+    ("Alt with a non-ASCII character", b"\x1b\xc3\xa9"),
+]
+
+
+def terminal_strings_at_a_prompt(c, binary):
+    with Tmux("strings") as t:
+        w = Watched(t, binary)
+        w.start()
+        to_main_menu(t)
+        t.send("1")
+        t.wait_for("Weerstanden")
+        t.send("2")
+        t.wait_for(PROMPT)
+        t.type("12")
+        t.wait_for(PROMPT + "12")
+        bells = t.output().count(b"\x07")
+        typed = "12"
+        for i, (label, data) in enumerate(TERMINAL_STRINGS):
+            t.tmux("send-keys", "-t", "main", "-H", *("%02x" % b for b in data))
+            # A digit behind each string shows when it has been taken.
+            digit = str(i % 10)
+            t.type(digit)
+            typed += digit
+            try:
+                s = t.wait_for(lambda s: s.rows[6].rstrip().endswith(digit) or "FOUTE" in s.text(), timeout=3)
+            except TmuxError as e:
+                c.check(False, label + ": " + str(e).splitlines()[0])
+                return
+            c.equal(s.rows[6].rstrip(), PROMPT + typed, label + ": the typed line")
+            typed = s.rows[6].rstrip()[len(PROMPT):]  # go on from what is there
+        c.equal(t.output().count(b"\x07"), bells, "terminal strings: no bell")
+
+
 def frozen_terminal(c, binary):
     """A terminal that reads nothing (frozen, or a stalled link): the program
     blocks in a write, and SIGTERM must still end it within a second, by
@@ -290,6 +333,43 @@ def frozen_terminal(c, binary):
             os.close(slave)
 
 
+def failing_output(c, binary):
+    """Keys from a terminal, frames into an output whose every write fails:
+    the run ends with one line on standard error and a non-zero status,
+    the terminal modes as found."""
+    master, slave = os.openpty()
+    out_r, out_w = os.pipe()
+    os.close(out_r)  # writes fail with EPIPE
+    err_r, err_w = os.pipe()
+    try:
+        before = termios.tcgetattr(slave)
+        proc = subprocess.Popen([binary], stdin=slave, stdout=out_w, stderr=err_w, start_new_session=True)
+        os.close(err_w)
+        for key in b"x15151515":
+            if proc.poll() is not None:
+                break
+            os.write(master, bytes([key]))
+            time.sleep(0.1)
+        try:
+            status = proc.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+            c.check(False, "failing output: the run went on blind")
+            return
+        with os.fdopen(err_r, "rb") as f:
+            err_r = None
+            message = f.read().decode(errors="replace")
+        c.check(status > 0, "failing output: non-zero exit status, got %r" % status)
+        c.check(message.startswith("kaptorina: ") and message.count("\n") == 1 and message.endswith("\n"),
+                "failing output: one line on standard error, got %r" % message)
+        c.equal(termios.tcgetattr(slave), before, "failing output: terminal modes as found")
+    finally:
+        for fd in (master, slave, out_w, err_r):
+            if fd is not None:
+                os.close(fd)
+
+
 def main():
     binary = os.path.abspath(sys.argv[1])
     c = Checks()
@@ -300,7 +380,9 @@ def main():
     background_job_ends(c, binary)
     suspend_without_job_control(c, binary)
     huge_paste(c, binary)
+    terminal_strings_at_a_prompt(c, binary)
     frozen_terminal(c, binary)
+    failing_output(c, binary)
     c.finish()
 
 

@@ -125,6 +125,32 @@ const std::vector<Case> kCases = {
     {"\x80\xbf\xff\xfe" "a", {"a"}},
     {"\xf4\x90\x80\x80" "a", {"a"}},
     {"\xe2\x82" "a", {"a"}},
+    // What a terminal sends of itself is dropped whole: 8-bit CSI and SS3 as
+    // a byte or in UTF-8 (never keys: a UTF-8 terminal sends keys in 7-bit
+    // form), control strings up to BEL or ST, X10 mouse reports; Alt with a
+    // character beyond ASCII.
+    {"\x9b" "1;5Ax", {"x"}},
+    {"\xc2\x9b" "1;5Ax", {"x"}},
+    {"\x9b?1;2cx\xc2\x9b" "99~y", {"x", "y"}},
+    {"\x8f" "Ax\xc2\x8f" "Py", {"x", "y"}},
+    {"\x1b]11;rgb:ffff/ffff/ffff\x07x", {"x"}},
+    {"\x1b]11;rgb:0000/0000/0000\x1b\\x", {"x"}},
+    {"\x9d" "0;title\x9cx", {"x"}},
+    {"\xc2\x9d" "0;t\xc3\xa9\xc2\x9cx", {"x"}},
+    {"\x1b]2;\xc4\x9c!\x07x", {"x"}},  // a 9C byte inside a character ends nothing
+    {"\x1bP1$r0m\x1b\\x\x1bP>|xterm(1)\x1b\\y", {"x", "y"}},
+    {"\x1b_Gi=1;OK\x1b\\x\x1b^pm\x1b\\y\x1bXsos\x07z", {"x", "y", "z"}},
+    {"\x90q\x9cx\x9f" "apc\x9cy", {"x", "y"}},
+    {"\x1b]0;t\r\n\tt\x07x", {"x"}},
+    {"\x1b[M !!x\x1b[M\xff\xff\xffy", {"x", "y"}},
+    {"\x1b\xc3\xa9x\x1b\xe2\x96\x88y", {"x", "y"}},
+    // A string broken off: by another sequence, or by a control key.
+    {"\x1b]0;t\x1b[Ax", {ext(72), "x"}},
+    {"\x1b]0;t\x03x", {ch(3), "x"}},
+    // ESC and a string's letter alone are the Alt keys they look like.
+    {"\x1b]", {ext(27)}},
+    {"\x1bP\x1bX", {ext(25), ext(45)}},
+    {"\x1b_", {}},
 };
 
 TEST(KeyDecoder, DecodesTheBytesOfEveryKnownForm) {
@@ -140,6 +166,8 @@ TEST(KeyDecoder, ASequenceSplitAtAnyPointIsOneKey) {
       {"\x1b[A", {ext(72)}},          {"\x1b[1;5D", {ext(115)}},  {"\x1b[21;3~", {ext(113)}},
       {"\x1b[[E", {ext(63)}},         {"\x1bOP", {ext(59)}},      {"\xe2\x96\x88", {ch(219)}},
       {"\x1bx", {ext(45)}},
+      {"\x1b]11;rgb:1/2/3\x1b\\x", {"x"}},  {"\xc2\x9b" "1;5Ax", {"x"}},
+      {"\x1b[M !!x", {"x"}},          {"\x1b\xc3\xa9x", {"x"}},
   };
   for (const Case& c : sequences) {
     for (std::size_t split = 1; split < c.bytes.size(); ++split) {
@@ -206,6 +234,8 @@ TEST(KeyDecoder, QuitAndSuspendKeysAreRequestsNotKeys) {
       {"\x1b\x1c", {ch(27)}, true, false},
       {"\x1c\x1a", {}, true, true},
       {"\x03", {ch(3)}, false, false},
+      {"\x1b]11;rgb\x1c" "a", {"a"}, true, false},
+      {"\x1b[M \x1a" "a", {"a"}, false, true},
   };
   for (const SignalCase& c : cases) {
     KeyDecoder d(keys);
@@ -218,6 +248,15 @@ TEST(KeyDecoder, QuitAndSuspendKeysAreRequestsNotKeys) {
   }
   // Without signal keys (no terminal, or disabled there) the bytes are keys.
   EXPECT_EQ(decode("\x1c\x1a"), (Keys{ch(28), ch(26)}));
+}
+
+// A control string is dropped up to its length bound; one without an end
+// in sight is no string, and what comes past the bound counts again.
+TEST(KeyDecoder, AControlStringIsDroppedUpToItsBound) {
+  const std::string payload(KeyDecoder::kLongestString, 'a');
+  EXPECT_EQ(decode("\x1b]" + payload + "\x07x"), Keys{"x"});
+  const Keys past = decode("\x1b]" + payload + "bc");
+  EXPECT_EQ(past, Keys{"c"});
 }
 
 TEST(KeyDecoder, ClearDropsKeysAndAnOpenSequence) {

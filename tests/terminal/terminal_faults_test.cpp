@@ -19,6 +19,7 @@
 
 #include "terminal/terminal.hpp"
 #include "tests/terminal/pty.hpp"
+#include "tests/terminal/vt_screen.hpp"
 
 namespace kap::term {
 namespace {
@@ -149,6 +150,87 @@ INSTANTIATE_TEST_SUITE_P(Endings, TerminalFaults,
                            return std::string(param.param.ending == Ending::StackOverflow ? "StackOverflow" : "Signal") +
                                   std::to_string(param.index);
                          });
+
+// Writes to it fail (EPIPE): a pipe whose reading end is closed.
+struct BrokenOutput {
+  int fd = -1;
+  BrokenOutput() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    close(fds[0]);
+    fd = fds[1];
+  }
+  ~BrokenOutput() { close(fd); }
+};
+
+Grid screenWithText() {
+  Grid grid{};
+  for (auto& row : grid) row.fill(Cell{32, 0x07});
+  const std::string_view text = "H O O F D M E N U";
+  for (std::size_t i = 0; i < text.size(); ++i) grid[2][10 + i] = Cell{static_cast<std::uint8_t>(text[i]), 0x0E};
+  return grid;
+}
+
+TEST(FailedOutput, AFrameThatFailedIsFollowedByAFullRepaint) {
+  BrokenOutput broken;
+  int good[2];
+  int noInput[2];
+  ASSERT_EQ(pipe(good), 0);
+  ASSERT_EQ(pipe(noInput), 0);
+  fcntl(good[0], F_SETFL, O_NONBLOCK);
+  const int out = dup(broken.fd);  // the program's output: failing, then mended
+  {
+    Terminal term(TerminalOptions{noInput[0], out, ColourMode::Ansi16});
+    const Grid first = screenWithText();
+    term.display().present(first, Cursor{1, 1, false});  // lost
+    ASSERT_EQ(dup2(good[1], out), out);
+    Grid second = first;
+    second[24][79] = Cell{'Z', 0x07};
+    term.display().present(second, Cursor{1, 1, false});
+
+    std::string bytes;
+    char buf[4096];
+    for (ssize_t n; (n = read(good[0], buf, sizeof buf)) > 0;) bytes.append(buf, static_cast<std::size_t>(n));
+    // A terminal that never saw the lost frame shows the second one whole.
+    test::VtScreen vt(kCols, kRows);
+    vt.feed(bytes);
+    EXPECT_EQ(test::compareWithGrid(vt, second, ColourMode::Ansi16), "");
+  }
+  for (int fd : {out, good[0], good[1], noInput[0], noInput[1]}) close(fd);
+}
+
+TEST(FailedOutput, AnOutputThatKeepsFailingEndsTheRunWithOneLine) {
+  Pty pty;
+  ASSERT_GE(pty.tty, 0) << "no pseudo-terminal";
+  const std::string found = modesOf(pty.tty);
+  int err[2];
+  ASSERT_EQ(pipe(err), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    dup2(err[1], STDERR_FILENO);
+    BrokenOutput broken;
+    Terminal term(TerminalOptions{pty.tty, broken.fd, ColourMode::Ansi16});
+    Grid grid = screenWithText();
+    for (int frame = 0; frame < 20; ++frame) {
+      grid[0][0] = Cell{static_cast<std::uint8_t>('A' + frame), 0x07};
+      term.display().present(grid, Cursor{1, 1, false});
+    }
+    _exit(0);  // a run that went on blind
+  }
+  close(err[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  std::string message;
+  char buf[512];
+  for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) message.append(buf, static_cast<std::size_t>(n));
+  close(err[0]);
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_NE(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(message.starts_with("kaptorina: ")) << message;
+  EXPECT_EQ(message.find('\n'), message.size() - 1) << "one line: " << message;
+  EXPECT_EQ(modesOf(pty.tty), found) << "terminal modes as found";
+}
 
 }  // namespace
 }  // namespace kap::term
