@@ -176,36 +176,6 @@ ColourMode colourModeFor(const char* colorterm, const char* term, const char* no
   return ColourMode::Ansi16;
 }
 
-std::uint32_t rgbOf256(int entry) {
-  if (entry >= 232) {
-    const auto level = static_cast<std::uint32_t>(8 + 10 * (entry - 232));
-    return level << 16 | level << 8 | level;
-  }
-  const int n = entry - 16;
-  auto level = [](int step) { return static_cast<std::uint32_t>(step == 0 ? 0 : 55 + 40 * step); };
-  return level(n / 36) << 16 | level(n / 6 % 6) << 8 | level(n % 6);
-}
-
-const std::array<int, 16> kNearest256 = [] {
-  std::array<int, 16> nearest{};
-  for (std::size_t pc = 0; pc < 16; ++pc) {
-    long best = LONG_MAX;
-    for (int entry = 16; entry < 256; ++entry) {
-      long d = 0;
-      for (int shift : {16, 8, 0}) {
-        const long a = static_cast<long>((kPalette[pc] >> shift) & 0xFF);
-        const long b = static_cast<long>((rgbOf256(entry) >> shift) & 0xFF);
-        d += (a - b) * (a - b);
-      }
-      if (d < best) {
-        best = d;
-        nearest[pc] = entry;
-      }
-    }
-  }
-  return nearest;
-}();
-
 std::string foregroundParams(int pcColour, ColourMode mode) {
   if (mode == ColourMode::TrueColor) return "38;" + rgbParams(pcColour);
   if (mode == ColourMode::Colour256) return "38;5;" + std::to_string(kNearest256[static_cast<std::size_t>(pcColour)]);

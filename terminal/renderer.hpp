@@ -53,8 +53,35 @@ ColourMode colourModeFor(const char* colorterm, const char* term, const char* no
 // over red, green and blue), among entries 16 to 255, whose colours are
 // fixed: the 6 x 6 x 6 cube of levels 0, 95, 135, ..., 255 and the 24 greys
 // 8, 18, ..., 238. Entries 0 to 15 are the terminal's own palette.
-std::uint32_t rgbOf256(int entry);
-extern const std::array<int, 16> kNearest256;
+constexpr std::uint32_t rgbOf256(int entry) {
+  if (entry >= 232) {
+    const auto level = static_cast<std::uint32_t>(8 + 10 * (entry - 232));
+    return level << 16 | level << 8 | level;
+  }
+  const int n = entry - 16;
+  auto level = [](int step) { return static_cast<std::uint32_t>(step == 0 ? 0 : 55 + 40 * step); };
+  return level(n / 36) << 16 | level(n / 6 % 6) << 8 | level(n % 6);
+}
+
+inline constexpr std::array<int, 16> kNearest256 = [] {
+  std::array<int, 16> nearest{};
+  for (std::size_t pc = 0; pc < 16; ++pc) {
+    long best = -1;
+    for (int entry = 16; entry < 256; ++entry) {
+      long d = 0;
+      for (int shift : {16, 8, 0}) {
+        const long a = static_cast<long>((kPalette[pc] >> shift) & 0xFF);
+        const long b = static_cast<long>((rgbOf256(entry) >> shift) & 0xFF);
+        d += (a - b) * (a - b);
+      }
+      if (best < 0 || d < best) {
+        best = d;
+        nearest[pc] = entry;
+      }
+    }
+  }
+  return nearest;
+}();
 
 // The ANSI colour index (0..7, red-green-blue order) of PC colours 0..7
 // (blue-green-red order). PC 8..15 are the bright versions of the same.
