@@ -12,9 +12,16 @@
 // mode changed.
 //
 // restore() puts everything back as it was found and leaves the last screen
-// visible, with the cursor at the console's cursor. SIGTERM and SIGHUP
-// restore and then end the process as those signals do; a fatal signal or
-// std::terminate restores the terminal modes on an emergency path.
+// visible, with the cursor at the console's cursor. SIGTERM, SIGHUP and
+// every other ending signal restore and then end the process as those
+// signals do, also while the terminal reads nothing; a fatal signal or
+// std::terminate restores the terminal modes on an emergency path. A frame
+// that could not be written is followed by a full repaint; an output that
+// keeps failing ends the run (endRunOnFailedOutput).
+//
+// The parts: input.hpp (keys), output.hpp (frames), raw_mode.hpp (termios),
+// signals.hpp; the pure vocabulary they use is in renderer.hpp,
+// key_decoder.hpp and modes.hpp.
 //
 // Only one Terminal can exist at a time: signal handling is per process.
 #pragma once
