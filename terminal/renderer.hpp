@@ -49,10 +49,9 @@ enum class ColourMode {
 // empty.
 ColourMode colourModeFor(const char* colorterm, const char* term, const char* noColor);
 
-// The 256-colour entry nearest to each PC colour (least squared distance
-// over red, green and blue), among entries 16 to 255, whose colours are
-// fixed: the 6 x 6 x 6 cube of levels 0, 95, 135, ..., 255 and the 24 greys
-// 8, 18, ..., 238. Entries 0 to 15 are the terminal's own palette.
+// The colour (0xRRGGBB) of a 256-colour entry from 16 to 255, which are
+// fixed: the 6 x 6 x 6 cube of levels 0, 95, 135, ..., 255, then the 24
+// greys 8, 18, ..., 238. Entries 0 to 15 are the terminal's own palette.
 constexpr std::uint32_t rgbOf256(int entry) {
   if (entry >= 232) {
     const auto level = static_cast<std::uint32_t>(8 + 10 * (entry - 232));
@@ -63,6 +62,8 @@ constexpr std::uint32_t rgbOf256(int entry) {
   return level(n / 36) << 16 | level(n / 6 % 6) << 8 | level(n % 6);
 }
 
+// The entry from 16 to 255 nearest to each PC colour: the least squared
+// distance over red, green and blue.
 inline constexpr std::array<int, 16> kNearest256 = [] {
   std::array<int, 16> nearest{};
   for (std::size_t pc = 0; pc < 16; ++pc) {
