@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Measurements of the real program in a pseudo-terminal of 80 x 25.
 
-    python3 bench/pty_measure.py [build dir]      (default: build/bench)
+    python3 bench/pty_measure.py [build dir [section ...]]
+                                          (default: build/bench, every section)
 
-  startup   exec to the title screen written, side by side with C++ programs
-            that do nothing (alternating runs, medians)
+  startup   exec to the title screen written, side by side with a C program
+            and C++ programs that do nothing (alternating runs, medians)
   idle      wake-ups and CPU time while the program waits for a key
   writes    write() calls per flush over the walk through every screen
             (strace), and the bytes written
@@ -187,7 +188,8 @@ def measure_startup(program, empties, runs=300):
         print("  %-50s %8.3f %8.3f %8.3f" % (name, medians[name], ts[len(ts) // 10], ts[len(ts) * 9 // 10]))
     prog = medians["kaptorina (exec to title screen read)"]
     for name, _ in empties:
-        print("  kaptorina - %s: %+.3f ms (goal: within 2 ms)" % (name, prog - medians[name + " (exec to exit)"]))
+        print("  kaptorina - %s: %+.3f ms" % (name, prog - medians[name + " (exec to exit)"]))
+    print("  (goal: within 0.5 ms of the empty C program)")
 
 
 def measure_idle(program, where, keys, seconds=5.0):
@@ -272,18 +274,24 @@ def measure_memory(program):
 def main():
     build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "build", "bench")
     program = os.path.abspath(os.path.join(build, "shell", "kaptorina"))
-    empties = [("empty C++ program", os.path.abspath(os.path.join(build, "bench", "kap_empty"))),
+    empties = [("empty C program", os.path.abspath(os.path.join(build, "bench", "kap_empty_c"))),
+               ("empty C++ program", os.path.abspath(os.path.join(build, "bench", "kap_empty"))),
                ("empty C++ program with libstdc++",
                 os.path.abspath(os.path.join(build, "bench", "kap_empty_libstdcxx")))]
     for path in [program] + [p for _, p in empties]:
         if not os.access(path, os.X_OK):
             sys.exit("%s is missing: build the bench preset first (cmake --preset bench && "
                      "cmake --build --preset bench)" % path)
-    measure_startup(program, empties)
-    measure_idle(program, "at the title screen", "")
-    measure_idle(program, "at a number prompt (power in one resistor)", " 12")
-    measure_writes(program)
-    measure_memory(program)
+    sections = set(sys.argv[2:]) or {"startup", "idle", "writes", "memory"}
+    if "startup" in sections:
+        measure_startup(program, empties)
+    if "idle" in sections:
+        measure_idle(program, "at the title screen", "")
+        measure_idle(program, "at a number prompt (power in one resistor)", " 12")
+    if "writes" in sections:
+        measure_writes(program)
+    if "memory" in sections:
+        measure_memory(program)
 
 
 if __name__ == "__main__":

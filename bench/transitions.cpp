@@ -12,7 +12,8 @@ struct Look {
   char32_t ch = U' ';
   int fg = -1, bg = -1;  // -1: the terminal's own colour
   bool blink = false;
-  bool blank() const { return ch == U' '; }
+  bool cursorCell = false;  // under the visible cursor: shown in its foreground too
+  bool blank() const { return ch == U' ' && !cursorCell; }
   friend bool operator==(const Look&, const Look&) = default;
 };
 
@@ -89,7 +90,15 @@ std::vector<Transition> measureTransitions(const std::vector<Frame>& frames, ter
     for (int r = 0; r < kRows; ++r) {
       bool inRun = false;
       for (int c = 0; c < kCols; ++c) {
-        const Look want = lookOf(f.grid[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)], mode);
+        const Cell& cell = f.grid[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+        Look want = lookOf(cell, mode);
+        // A terminal that draws the cursor in its cell's colours shows the
+        // foreground of a blank under the visible cursor.
+        if (f.cursor.visible && f.cursor.row == r + 1 && f.cursor.col == c + 1 && want.blank() &&
+            mode != term::ColourMode::None) {
+          want.cursorCell = true;
+          want.fg = foregroundOf(cell.attr);
+        }
         Look& was = shown[static_cast<std::size_t>(r * kCols + c)];
         const bool changed = !known || !(was == want);
         if (!changed) {
@@ -120,9 +129,10 @@ std::vector<Transition> measureTransitions(const std::vector<Frame>& frames, ter
 std::string transitionTable(const std::vector<Transition>& ts, term::ColourMode mode) {
   std::string s;
   char line[256];
-  const char* modeName = mode == term::ColourMode::TrueColor ? "24-bit colour"
-                         : mode == term::ColourMode::Ansi16  ? "16 ANSI colours"
-                                                             : "NO_COLOR";
+  const char* modeName = mode == term::ColourMode::TrueColor   ? "24-bit colour"
+                         : mode == term::ColourMode::Colour256 ? "256 colours"
+                         : mode == term::ColourMode::Ansi16    ? "16 ANSI colours"
+                                                               : "NO_COLOR";
   std::snprintf(line, sizeof line, "\nOutput bytes per transition of the walk (%s)\n", modeName);
   s += line;
   std::snprintf(line, sizeof line, "%4s  %-36s %7s %5s %7s %7s %6s %7s  %s\n", "#", "key led to", "changed", "runs",

@@ -4,7 +4,8 @@
 //
 // The cell bound of a transition is what a renderer without erase sequences
 // cannot go below: the UTF-8 bytes of every cell whose visible look changes
-// (a blank shows only its background), the shortest cursor-position
+// (a blank shows only its background, except under the visible cursor,
+// which shows its foreground too), the shortest cursor-position
 // sequence (CUP) for each run of changed cells in a row, and one shortest
 // SGR sequence for each change of colour between consecutive changed cells.
 #pragma once

@@ -15,8 +15,13 @@ namespace kap::term {
 
 using Clock = KeyDecoder::Clock;
 
-TtyInput::TtyInput(int fd, bool isTty, KeyDecoder decoder, std::function<void()> actOnSignals)
-    : fd_(fd), isTty_(isTty), decoder_(std::move(decoder)), actOnSignals_(std::move(actOnSignals)) {}
+TtyInput::TtyInput(int fd, bool isTty, KeyDecoder decoder, std::function<void()> actOnSignals,
+                   std::function<bool()> keysHeld)
+    : fd_(fd),
+      isTty_(isTty),
+      decoder_(std::move(decoder)),
+      actOnSignals_(std::move(actOnSignals)),
+      keysHeld_(std::move(keysHeld)) {}
 
 // Reads every byte the input holds right now into the decoder, without
 // waiting, up to the type-ahead limit. Returns whether the input was found
@@ -68,30 +73,43 @@ void TtyInput::close() {
 std::optional<Key> TtyInput::nextKey(Wait wait) {
   for (;;) {
     actOnSignals_();
-    if (auto key = takeKey()) return key;
-    if (inputClosed_) return std::nullopt;
-    if (wait == Wait::ForKeyOrBreak && signals::breakRequest()) return std::nullopt;
+    // Keys wait, in order, while the screen cannot be seen; only the break
+    // request gets through.
+    const bool held = keysHeld_();
+    if (!held) {
+      if (auto key = takeKey()) return key;
+      if (inputClosed_) return std::nullopt;
+    } else if (exhausted()) {
+      return std::nullopt;
+    }
+    if ((wait == Wait::ForKeyOrBreak || held) && signals::breakRequest()) return std::nullopt;
     if (readAvailable()) decoder_.expire(Clock::now());
-    if (decoder_.hasKey() || inputClosed_ || suspendKey_) continue;
-    if (wait == Wait::ForKeyOrBreak && signals::breakRequest()) continue;
+    if (!held && (decoder_.hasKey() || inputClosed_)) continue;
+    if (suspendKey_) continue;
+    if ((wait == Wait::ForKeyOrBreak || held) && signals::breakRequest()) continue;
     if (wait == Wait::None) {
       actOnSignals_();
-      return takeKey();
+      return keysHeld_() ? std::nullopt : takeKey();
     }
 
     // Block in the kernel until a byte or a signal comes, or the one
     // deadline of an unfinished Esc sequence passes; no timeout otherwise.
+    // Input that can be taken in no more (closed, or a full type-ahead
+    // behind the notice) is not waited for.
     int timeout = -1;
     if (const auto deadline = decoder_.deadline()) {
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
       timeout = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
     }
-    pollfd fds[2] = {{fd_, POLLIN, 0}, {signals::wakeFd(), POLLIN, 0}};
+    const bool readable = !inputClosed_ && decoder_.queued() < kTypeAheadLimit;
+    pollfd fds[2] = {{readable ? fd_ : -1, POLLIN, 0}, {signals::wakeFd(), POLLIN, 0}};
     const int n = poll(fds, signals::wakeFd() >= 0 ? 2 : 1, timeout);
     if (n < 0 && errno != EINTR) close();
     if (n > 0 && fds[1].revents != 0) signals::drainWake();
   }
 }
+
+bool TtyInput::finished() const { return exhausted() || (keysHeld_() && signals::breakRequest()); }
 
 std::optional<Key> TtyInput::takeKey() {
   auto key = decoder_.take();

@@ -18,12 +18,18 @@ class TtyInput {
  public:
   // `actOnSignals` is called wherever the key wait could block or has
   // woken: what the signal handlers (and the suspend key) recorded is acted
-  // on there.
-  TtyInput(int fd, bool isTty, KeyDecoder decoder, std::function<void()> actOnSignals);
+  // on there. While `keysHeld` is true no key is handed out: keys are read
+  // and wait in order, and a break request ends a key wait.
+  TtyInput(int fd, bool isTty, KeyDecoder decoder, std::function<void()> actOnSignals,
+           std::function<bool()> keysHeld);
 
   std::optional<Key> nextKey(Wait wait);
   // No key is queued and none can ever come again.
   bool exhausted() const { return inputClosed_ && !decoder_.hasKey(); }
+  // No key will be handed out any more: the input is exhausted, or a break
+  // request came while keys are held (it ends the run at once, since no key
+  // can end the wait it was typed in).
+  bool finished() const;
   // Reads every byte the input holds right now, without waiting.
   void pump() { readAvailable(); }
   void discardTypeAhead();
@@ -45,6 +51,7 @@ class TtyInput {
   bool isTty_;
   KeyDecoder decoder_;
   std::function<void()> actOnSignals_;
+  std::function<bool()> keysHeld_;
   QuitKeyOrder quitOrder_;
   bool suspendKey_ = false;   // the suspend key was typed
   bool inputClosed_ = false;  // no byte can ever be read again

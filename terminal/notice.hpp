@@ -1,5 +1,5 @@
 // The notice shown in place of the screen while the terminal is smaller
-// than 80 x 25, and how it is broken into lines.
+// than 80 x 24, and how it is broken into lines.
 #pragma once
 
 #include <string>
@@ -8,10 +8,10 @@
 
 namespace kap::term {
 
-// The no-break spaces keep "80 × 25" on one line when the notice wraps;
+// The no-break spaces keep "80 × 24" on one line when the notice wraps;
 // they reach the terminal as plain spaces.
 inline constexpr std::string_view kTooSmallNotice =
-    "Maak het venster minstens 80\u00A0\u00D7\u00A025 tekens groot.";
+    "Maak het venster minstens 80\u00A0\u00D7\u00A024 tekens groot.";
 
 // The UTF-8 text in lines for a window of cols x rows (each at least 1):
 // word by word, a no-break space joining two words into one and shown as a

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "terminal/signals.hpp"
+
 namespace kap::term {
 
 termios rawModes(termios t) {
@@ -35,14 +37,16 @@ KeyDecoder::SignalKeys signalKeysOf(const termios& t) {
 
 bool setModes(int fd, const termios& t) {
   while (tcsetattr(fd, TCSADRAIN, &t) != 0) {
-    if (errno != EINTR) return false;
+    // From the background the call stops the process (SIGTTOU) until it is
+    // continued, and is then tried again: but not once an ending signal came.
+    if (errno != EINTR || signals::terminatePending()) return false;
   }
   return true;
 }
 
 bool setModesNow(int fd, const termios& t) {
   while (tcsetattr(fd, TCSANOW, &t) != 0) {
-    if (errno != EINTR) return false;
+    if (errno != EINTR || signals::terminatePending()) return false;
   }
   return true;
 }

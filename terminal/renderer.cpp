@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "console/cp437.hpp"
@@ -166,22 +166,25 @@ std::string rgbParams(int pcColour) {
 
 }  // namespace
 
-ColourMode colourModeFor(const char* colorterm, const char* noColor) {
+ColourMode colourModeFor(const char* colorterm, const char* term, const char* noColor) {
   if (noColor != nullptr && noColor[0] != '\0') return ColourMode::None;
-  if (colorterm != nullptr && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0)) {
-    return ColourMode::TrueColor;
-  }
+  const std::string_view ct = colorterm != nullptr ? colorterm : "";
+  const std::string_view tn = term != nullptr ? term : "";
+  if (ct == "truecolor" || ct == "24bit" || tn.ends_with("-direct")) return ColourMode::TrueColor;
+  if (tn.find("256color") != std::string_view::npos) return ColourMode::Colour256;
   return ColourMode::Ansi16;
 }
 
 std::string foregroundParams(int pcColour, ColourMode mode) {
   if (mode == ColourMode::TrueColor) return "38;" + rgbParams(pcColour);
+  if (mode == ColourMode::Colour256) return "38;5;" + std::to_string(kNearest256[static_cast<std::size_t>(pcColour)]);
   const int ansi = kAnsiOfPc[static_cast<std::size_t>(pcColour & 7)];
   return std::to_string((pcColour >= 8 ? 90 : 30) + ansi);
 }
 
 std::string backgroundParams(int pcColour, ColourMode mode) {
   if (mode == ColourMode::TrueColor) return "48;" + rgbParams(pcColour);
+  if (mode == ColourMode::Colour256) return "48;5;" + std::to_string(kNearest256[static_cast<std::size_t>(pcColour)]);
   const int ansi = kAnsiOfPc[static_cast<std::size_t>(pcColour & 7)];
   return std::to_string((pcColour >= 8 ? 100 : 40) + ansi);
 }
@@ -357,7 +360,7 @@ void Renderer::paintRow(int row, const Look* target, Look* shown, State& st, std
 }
 
 void Renderer::paintDiff(const Shown& target, Shown& shown, State& st, std::string& out) const {
-  for (int row = 1; row <= kRows; ++row) {
+  for (int row = 1; row <= paintedRows(); ++row) {
     const std::size_t first = static_cast<std::size_t>((row - 1) * kCols);
     if (std::equal(target.begin() + static_cast<std::ptrdiff_t>(first),
                    target.begin() + static_cast<std::ptrdiff_t>(first + kCols),
@@ -420,12 +423,27 @@ void Renderer::render(const Grid& grid, const Cursor& cursor, std::string& out) 
       }
     }
   }
+  // A terminal that draws the cursor in its cell's colours (xterm with a
+  // light background, urxvt, mlterm) would show it in whatever foreground
+  // that blank cell last had: while the cursor is visible, its cell is
+  // written as a space in the console's colours for it (code 0, which shows
+  // as a space, keeps it apart from a blank) instead of being erased.
+  if (cursor.visible && mode_ != ColourMode::None) {
+    const auto r = static_cast<std::size_t>(cursor.row - 1);
+    const auto c = static_cast<std::size_t>(cursor.col - 1);
+    Look& under = target_[r * kCols + c];
+    if (isBlank(under)) {
+      under.glyph = 0;
+      under.fg = static_cast<std::int8_t>(foregroundOf(grid[r][c].attr));
+      glyphBytes += kGlyphUtf8[0].size;
+    }
+  }
   // The background to erase the whole screen in: the most common one of
   // the blanks, where the terminal is just the grid; otherwise the
   // terminal's own, since everything outside the grid stays blank.
   const auto common = static_cast<std::int8_t>(
       std::max_element(blankBackgrounds.begin(), blankBackgrounds.end()) - blankBackgrounds.begin());
-  const bool exact = cols_ == kCols && rows_ == kRows;
+  const bool exact = cols_ == kCols && rows_ <= kRows;
   const std::int8_t eraseBg = defaultBlanks || !exact ? kDefault : common;
   Look erased;
   erased.bg = eraseBg;

@@ -14,7 +14,8 @@
 //   ECH  ESC[nX     erase n cells         EL   ESC[K       erase to line end
 //   ED   ESC[2J     erase the whole screen
 //   SGR  ESC[...m   0 reset, 5/25 blink on/off, 30-37 90-97 40-47 colours,
-//                   39/49 default colours, 38;2;r;g;b and 48;2;r;g;b
+//                   39/49 default colours, 38;5;n and 48;5;n,
+//                   38;2;r;g;b and 48;2;r;g;b
 //   DECTCEM ESC[?25h / ESC[?25l   cursor shown / hidden
 //   BEL             the beep
 // Erasing fills cells with the current background (every terminal in use
@@ -35,12 +36,53 @@ namespace kap::term {
 
 enum class ColourMode {
   None,       // NO_COLOR: the terminal's own colours, blink only
-  Ansi16,     // the 16 ANSI colours, matched by colour
+  Ansi16,     // the 16 ANSI colours, matched by colour (the terminal's own palette)
+  Colour256,  // each PC colour as its nearest entry of the 256-colour cube and greys
   TrueColor,  // the exact palette as 24-bit colours
 };
 
-// COLORTERM and NO_COLOR as found in the environment (null when unset).
-ColourMode colourModeFor(const char* colorterm, const char* noColor);
+// The richest colour form the terminal declares, from COLORTERM, TERM and
+// NO_COLOR as found in the environment (null when unset): 24-bit where
+// COLORTERM is "truecolor" or "24bit" or TERM ends in "-direct", 256 colours
+// where TERM names them ("xterm-256color", "screen-256color", ...),
+// otherwise the 16 ANSI colours; none at all where NO_COLOR is set and not
+// empty.
+ColourMode colourModeFor(const char* colorterm, const char* term, const char* noColor);
+
+// The colour (0xRRGGBB) of a 256-colour entry from 16 to 255, which are
+// fixed: the 6 x 6 x 6 cube of levels 0, 95, 135, ..., 255, then the 24
+// greys 8, 18, ..., 238. Entries 0 to 15 are the terminal's own palette.
+constexpr std::uint32_t rgbOf256(int entry) {
+  if (entry >= 232) {
+    const auto level = static_cast<std::uint32_t>(8 + 10 * (entry - 232));
+    return level << 16 | level << 8 | level;
+  }
+  const int n = entry - 16;
+  auto level = [](int step) { return static_cast<std::uint32_t>(step == 0 ? 0 : 55 + 40 * step); };
+  return level(n / 36) << 16 | level(n / 6 % 6) << 8 | level(n % 6);
+}
+
+// The entry from 16 to 255 nearest to each PC colour: the least squared
+// distance over red, green and blue.
+inline constexpr std::array<int, 16> kNearest256 = [] {
+  std::array<int, 16> nearest{};
+  for (std::size_t pc = 0; pc < 16; ++pc) {
+    long best = -1;
+    for (int entry = 16; entry < 256; ++entry) {
+      long d = 0;
+      for (int shift : {16, 8, 0}) {
+        const long a = static_cast<long>((kPalette[pc] >> shift) & 0xFF);
+        const long b = static_cast<long>((rgbOf256(entry) >> shift) & 0xFF);
+        d += (a - b) * (a - b);
+      }
+      if (best < 0 || d < best) {
+        best = d;
+        nearest[pc] = entry;
+      }
+    }
+  }
+  return nearest;
+}();
 
 // The ANSI colour index (0..7, red-green-blue order) of PC colours 0..7
 // (blue-green-red order). PC 8..15 are the bright versions of the same.
@@ -55,7 +97,7 @@ class Renderer {
   explicit Renderer(ColourMode mode, int termCols = kCols, int termRows = kRows);
 
   // The terminal's size changed: the next frame repaints everything (or
-  // shows the notice while the terminal is too small).
+  // shows the notice while the terminal is smaller than 80 x 24).
   void resize(int termCols, int termRows);
   // The terminal shows something unknown (after a suspend): repaint all.
   void invalidate();
@@ -75,7 +117,9 @@ class Renderer {
   // cursor and the colours reset. The screen itself is left as it is.
   void leave(const Cursor& cursor, std::string& out);
 
-  bool fits() const { return cols_ >= kCols && rows_ >= kRows; }
+  // Row 25 lies outside the text window and only ever holds blanks: a
+  // terminal of 80 x 24 shows every screen whole, as rows 1 to 24.
+  bool fits() const { return cols_ >= kCols && rows_ >= kWindowRows; }
   ColourMode mode() const { return mode_; }
 
   // What a cell looks like, reduced to what can be seen: a blank shows only
@@ -120,6 +164,7 @@ class Renderer {
 
   Look lookOf(const Cell& cell) const;
   void paintDiff(const Shown& target, Shown& shown, State& st, std::string& out) const;
+  int paintedRows() const { return rows_ < kRows ? rows_ : kRows; }
   void paintRow(int row, const Look* target, Look* shown, State& st, std::string& out) const;
   void moveTo(State& st, int row, int col, const Look* shownRow, std::string& out) const;
   void applyPen(Pen& pen, const Look& need, std::string& out) const;

@@ -248,6 +248,12 @@ void stopProcess() {
   sigaction(SIGTSTP, &mine, nullptr);
 }
 
+bool inForeground(int fd) {
+  // No terminal, or not our controlling terminal: no job control applies.
+  const pid_t owner = tcgetpgrp(fd);
+  return owner < 0 || owner == getpgrp();
+}
+
 void dieBy(int sig) {
   signal(sig, SIG_DFL);
   sigset_t set;

@@ -44,6 +44,11 @@ bool maySuspend();
 // default action; returns once the group is continued.
 void stopProcess();
 
+// Whether the process group owns the terminal `fd` (an fd that is no
+// terminal, or not the controlling one, counts as owned): a process in the
+// background that writes to it or changes its modes is stopped by SIGTTOU.
+bool inForeground(int fd);
+
 // Ends the process by this signal, with its default action.
 [[noreturn]] void dieBy(int signal);
 

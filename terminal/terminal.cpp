@@ -1,8 +1,10 @@
 #include "terminal/terminal.hpp"
 
+#include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 
@@ -23,6 +25,24 @@ std::optional<termios> modesFound(int fd) {
   return t;
 }
 
+// Descriptors 0, 1 and 2 that the process was started without each get
+// /dev/null, so that no file the program opens (the signals' pipe) is ever
+// taken for standard input or output. Returns them as bits (1 << fd).
+unsigned reserveStandardDescriptors() {
+  unsigned closed = 0;
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor: this one, since the lower ones are open.
+    const int got = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (got > fd) {
+      dup2(got, fd);
+      close(got);
+    }
+    closed |= 1u << fd;
+  }
+  return closed;
+}
+
 }  // namespace
 
 struct Terminal::Impl {
@@ -30,6 +50,7 @@ struct Terminal::Impl {
    public:
     explicit TtyDisplay(Impl& impl) : impl_(impl) {}
     void present(const Grid& grid, const Cursor& cursor) override {
+      impl_.actOnTerminate();
       impl_.output.present(grid, cursor);
       impl_.actOnTerminate();
     }
@@ -43,7 +64,7 @@ struct Terminal::Impl {
    public:
     explicit TtyKeyboard(Impl& impl) : impl_(impl) {}
     std::optional<Key> nextKey(Wait wait) override { return impl_.input.nextKey(wait); }
-    bool inputEnded() const override { return impl_.input.exhausted(); }
+    bool inputEnded() const override { return impl_.input.finished(); }
     bool breakRequested() const override { return signals::breakRequest().load(); }
     // A quit key typed behind other keys is seen here, at the next break
     // point, and not only once the keys before it have been taken.
@@ -62,16 +83,20 @@ struct Terminal::Impl {
       : inFd(o.inFd),
         outFd(o.outFd),
         found(modesFound(o.inFd)),
-        output(o.outFd, o.inFd, o.colours.value_or(colourModeFor(std::getenv("COLORTERM"), std::getenv("NO_COLOR"))),
-               [this](int error) {
-                 leave(Leaving::ToEnd);
-                 endRunOnFailedOutput(error);
-               }),
+        output(o.outFd, o.inFd,
+               o.colours.value_or(colourModeFor(std::getenv("COLORTERM"), std::getenv("TERM"), std::getenv("NO_COLOR"))),
+               [this](int error) { outputFailed(error); }),
         // Input that is no terminal has no signal keys: every byte is a key.
         input(o.inFd, found.has_value(), found ? KeyDecoder(signalKeysOf(*found)) : KeyDecoder(),
-              [this] { actOnSignals(); }),
+              [this] { actOnSignals(); },
+              // While the notice shows, keys would act on a screen nobody sees.
+              [this] { return !output.fits(); }),
         display(*this),
         keyboard(*this) {
+    // A closed standard input reads as /dev/null: the end of the input. A
+    // closed standard output would leave the program running blind.
+    const unsigned closed = reserveStandardDescriptors();
+    if (outFd >= 0 && outFd <= 2 && (closed & (1u << outFd)) != 0) outputFailed(EBADF);
     signals::install();
     signals::setEmergencyRestore(inFd, found ? &*found : nullptr, outFd);
     signals::breakRequest() = false;
@@ -88,6 +113,7 @@ struct Terminal::Impl {
   // and resuming after a stop that was not ours both come here.
   void applyModes() {
     if (found) rawModeSet = setModes(inFd, rawModes(*found)) || rawModeSet;
+    if (signals::terminatePending() && !ownsTerminal()) return;  // ended from the background
     output.write(vt::kEnterSequence.view());
     output.invalidate();
   }
@@ -95,6 +121,7 @@ struct Terminal::Impl {
   void enter() {
     applyModes();
     signals::modesActive() = true;
+    actOnTerminate();  // the ending signal that came while setting the modes stopped us
   }
 
   // Back to the modes found: the last screen stays, the colours are reset,
@@ -120,13 +147,25 @@ struct Terminal::Impl {
 
   // What the signal handlers recorded, carried out here and never in them.
   // SIGTERM, SIGHUP and the like: the terminal as it was found, then the
-  // end the signal calls for.
+  // end the signal calls for. A job in the background (stopped, or
+  // continued there by `kill %1`, which sends SIGCONT with the signal) ends
+  // without touching the terminal: writing to it or setting its modes would
+  // only stop it again.
   void actOnTerminate() {
     if (const int sig = signals::takeTerminate()) {
-      leave(Leaving::ToEnd);
+      if (ownsTerminal()) leave(Leaving::ToEnd);
       signals::dieBy(sig);
     }
   }
+
+  // An output that cannot be written ends the run: the terminal modes as
+  // found, one line on standard error, and a status that says it failed.
+  [[noreturn]] void outputFailed(int error) {
+    leave(Leaving::ToEnd);
+    endRunOnFailedOutput(error);
+  }
+
+  bool ownsTerminal() const { return signals::inForeground(found ? inFd : outFd); }
 
   void actOnSignals() {
     actOnTerminate();
@@ -148,7 +187,12 @@ struct Terminal::Impl {
   void suspend() {
     if (!signals::maySuspend()) return;
     leave();
-    signals::stopProcess();
+    // Continued in the background (`bg`, or `kill %1`): the terminal is not
+    // ours, so stopped again until `fg`, or ended by the signal that came.
+    do {
+      signals::stopProcess();
+      actOnTerminate();
+    } while (!ownsTerminal());
     signals::takeContinue();
     signals::takeSuspend();
     output.updateSize();

@@ -9,13 +9,19 @@
 // break point, so that a quit key typed behind other keys is seen in time.
 // The end of the input counts as the end of the keyboard: the console ends
 // the run as on a break. Input that is no terminal is read as it is, with no
-// mode changed.
+// mode changed. While the window is smaller than 80 x 24 (the notice shows)
+// no key is handed out; a break request then ends the run at once.
+// Descriptors 0 to 2 the process started without get /dev/null: a closed
+// standard input is the end of the input, a closed standard output ends
+// the run as a failed output does.
 //
 // restore() puts everything back as it was found and leaves the last screen
 // visible, with the cursor at the console's cursor. SIGTERM, SIGHUP and
 // every other ending signal restore and then end the process as those
 // signals do, also while the terminal reads nothing; a fatal signal or
-// std::terminate restores the terminal modes on an emergency path. A frame
+// std::terminate restores the terminal modes on an emergency path. A job
+// in the background ends by those signals without touching the terminal,
+// and after a suspend it stays stopped until it is in the foreground. A frame
 // that could not be written is followed by a full repaint; an output that
 // keeps failing ends the run (endRunOnFailedOutput).
 //
@@ -38,7 +44,7 @@ namespace kap::term {
 struct TerminalOptions {
   int inFd = 0;   // keys are read from here; raw mode when it is a terminal
   int outFd = 1;  // frames are written here
-  // The colours; by default from COLORTERM and NO_COLOR.
+  // The colours; by default from COLORTERM, TERM and NO_COLOR.
   std::optional<ColourMode> colours;
 };
 

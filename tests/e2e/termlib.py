@@ -52,7 +52,9 @@ if stdin_mode.startswith("pipe:"):
     os.write(w, stdin_mode[5:].encode())
     os.close(w)
     stdin = r
-proc = subprocess.Popen([binary], stdin=stdin)
+closing = int(stdin_mode[7:]) if stdin_mode.startswith("closed:") else None
+proc = subprocess.Popen([binary], stdin=stdin,
+                        preexec_fn=(lambda: os.close(closing)) if closing is not None else None)
 if stdin is not None:
     os.close(stdin)
 with open(os.path.join(d, "pid.tmp"), "w") as f:
@@ -94,7 +96,8 @@ def wait_until(pred, timeout, what):
 class Watched:
     """The program in the pane of t, under the watcher. stdin: None for the
     pane's terminal, or "pipe:TEXT" for a pipe that holds TEXT and is then
-    closed."""
+    closed; or "closed:N" for the program started without descriptor N (and
+    the pane's terminal for the others)."""
 
     def __init__(self, t, binary, stdin=None):
         self.t = t
@@ -159,12 +162,13 @@ def grid_differences(screen, fixture, limit=30, rows=range(25)):
     return out
 
 
-def wait_grid(t, fixture, timeout=5):
-    """Waits until the pane's grid equals the fixture; returns the screen."""
+def wait_grid(t, fixture, timeout=5, rows=range(25)):
+    """Waits until the pane's grid (or the given 0-based rows of it) equals
+    the fixture; returns the screen."""
     deadline = time.monotonic() + timeout
     while True:
         s = t.screen()
-        diff = grid_differences(s, fixture)
+        diff = grid_differences(s, fixture, rows=rows)
         if not diff:
             return s
         if time.monotonic() > deadline:

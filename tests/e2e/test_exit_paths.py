@@ -25,7 +25,7 @@ def to_main_menu(t, w):
 def to_number_prompt(t, w):
     to_main_menu(t, w)
     t.send("1")
-    t.wait_for("Weerstanden")
+    t.wait_for("W E E R S T A N D E N")
     t.send("2")
     t.wait_for(PROMPT)
     t.type("12")
@@ -135,6 +135,21 @@ def end_of_input(c, t, w, label):
     wait_grid(t, "shell_main_menu")
 
 
+def closed_input(c, t, w, label):
+    # Started without standard input: the end of the input, in the title pause.
+    w.wait_result()
+    wait_grid(t, "shell_title")
+
+
+def closed_output(c, t, w, label):
+    # Nothing drawn: one line on standard error (the pane), then the end.
+    w.wait_result()
+    s = t.screen()
+    c.equal(s.rows[0].rstrip(), "kaptorina: de uitvoer naar de terminal mislukt: Bad file descriptor",
+            label + ": the message")
+    c.check(all(not r.strip() for r in s.rows[1:]), label + ": nothing else on the screen")
+
+
 # name, how it is driven, stdin, exit status, cursor left (row, col)
 CASES = [
     ("stop screen", stop_screen, None, 0, (18, 1)),
@@ -147,6 +162,8 @@ CASES = [
     ("SIGTERM", sigterm_in_menu_wait, None, -signal.SIGTERM, (15, 1)),
     ("SIGHUP", sighup_in_menu_wait, None, -signal.SIGHUP, (15, 1)),
     ("end of input", end_of_input, "pipe:x", 0, (15, 1)),
+    ("standard input closed", closed_input, "closed:0", 0, (17, 1)),
+    ("standard output closed", closed_output, "closed:1", 1, (2, 1)),
 ]
 
 

@@ -19,7 +19,7 @@ import time
 
 from termlib import Checks, Tmux, TmuxError, Watched, probe_checks, scratch_dir, wait_grid, wait_until, wrap_flag
 
-NOTICE = "Maak het venster minstens 80 × 25 tekens groot."
+NOTICE = "Maak het venster minstens 80 × 24 tekens groot."
 PROMPT = "wat is de waarde v/d weerstand in Ω ? "
 
 
@@ -48,7 +48,7 @@ def too_small(c, binary):
         w = Watched(t, binary)
         w.start()
         to_main_menu(t)
-        for cols, rows in [(70, 20), (80, 24), (79, 25), (40, 10)]:
+        for cols, rows in [(70, 20), (80, 23), (79, 25), (79, 24), (40, 10)]:
             label = "window %dx%d" % (cols, rows)
             resize(t, cols, rows)
             s = t.wait_for(lambda s: "venster" in s.text())
@@ -58,12 +58,61 @@ def too_small(c, binary):
             resize(t, 80, 25)
             s = wait_grid(t, "shell_main_menu")
             c.equal(s.cursor[2], False, label + ": cursor hidden again")
+        # 80 x 24 is enough: rows 1 to 24 of every screen, and no notice.
+        resize(t, 80, 24)
+        wait_grid(t, "shell_main_menu", rows=range(24))
+        t.send("1")
+        s = wait_grid(t, "resistor_menu_green", rows=range(24))
+        c.check("venster" not in s.text(), "window 80x24: no notice")
+        t.send("5")
+        wait_grid(t, "shell_main_menu", rows=range(24))
+        resize(t, 80, 25)
         # Still the same run, still answering keys.
         t.send("1")
-        t.wait_for("Weerstanden")
+        t.wait_for("W E E R S T A N D E N")
         t.send("5")
         wait_grid(t, "shell_main_menu")
         finish_at_stop_screen(c, t, w, "after the resizes")
+
+
+def keys_behind_the_notice(c, binary):
+    # Keys typed while the notice shows wait, in order, until the screen can
+    # be seen: "1" and "9" there neither open a menu nor end the run unseen.
+    with Tmux("notice-keys") as t:
+        w = Watched(t, binary)
+        w.start()
+        to_main_menu(t)
+        resize(t, 70, 20)
+        t.wait_for(lambda s: "venster" in s.text())
+        t.send("1")
+        t.send("Enter")  # the resistor menu discards it as it opens
+        t.send("5")
+        t.send("x")  # and the main menu this one
+        t.send("9")
+        time.sleep(0.3)
+        c.check(w.result() is None, "notice: keys wait, the run goes on")
+        c.check("venster" in t.screen().text(), "notice: still shown")
+        resize(t, 80, 25)
+        result = w.wait_result()
+        wait_grid(t, "shell_stop")
+        c.equal(result["status"], 0, "notice keys: exit status")
+        c.equal(result["after"], result["before"], "notice keys: stty -g after the end")
+
+
+def break_behind_the_notice(c, binary):
+    # The break request is no key: it ends the run even while keys wait.
+    with Tmux("notice-break") as t:
+        w = Watched(t, binary)
+        w.start()
+        to_main_menu(t)
+        resize(t, 70, 20)
+        t.wait_for(lambda s: "venster" in s.text())
+        t.send("1")
+        t.send("C-\\")
+        result = w.wait_result()
+        c.equal(result["status"], 0, "break behind the notice: exit status")
+        c.equal(result["after"], result["before"], "break behind the notice: stty -g after the end")
+        c.check(wrap_flag(t), "break behind the notice: auto-wrap on after the end")
 
 
 def suspend_and_fg(c, binary):
@@ -94,7 +143,7 @@ def suspend_and_fg(c, binary):
         c.equal(s.cursor[2], False, "after fg: cursor hidden")
         # The same run goes on: its menu answers, and it ends as always.
         t.send("1")
-        t.wait_for("Weerstanden")
+        t.wait_for("W E E R S T A N D E N")
         t.send("5")
         wait_grid(t, "shell_main_menu")
         t.send("9")
@@ -109,6 +158,46 @@ def suspend_and_fg(c, binary):
             c.equal(f.read(), before, "after fg and the end: stty -g")
 
 
+# A job that is stopped, or in the background, ends at once on SIGTERM and
+# SIGHUP (bash's `kill %1` sends SIGCONT with the signal), and leaves the
+# terminal as it was left at the suspend: nothing from the background
+# touches it, which would only stop the job again (SIGTTOU).
+BACKGROUND_ENDINGS = [
+    ("SIGTERM to a suspended job", False, "kill %1"),
+    ("SIGHUP to a suspended job", False, "kill -HUP %1"),
+    ("SIGTERM to a job started in the background", True, "kill %1"),
+]
+
+
+def background_job_ends(c, binary):
+    q = shlex.quote
+    for label, started_in_background, kill in BACKGROUND_ENDINGS:
+        with Tmux("background") as t:
+            d = scratch_dir()
+            t.start("exec bash --norc --noprofile -i", env={"HISTFILE": "/dev/null"})
+            t.wait_for(lambda s: s.text().strip() != "")  # the prompt
+            t.type("stty -g > %s; %s%s" % (q(d + "/before"), q(binary), " &" if started_in_background else ""))
+            t.send("Enter")
+            if started_in_background:
+                # Stopped at once: it may not take the terminal from the shell.
+                t.type("until jobs -s > %s; [ -s %s ]; do sleep 0.05; done" % (q(d + "/s"), q(d + "/s")))
+                t.send("Enter")
+            else:
+                to_main_menu(t)
+                t.send("C-z")
+                t.wait_for("Stopped")
+            # Up to 5 s for the job to go; a job stopped again stays listed.
+            t.type("%s; for i in $(seq 100); do jobs -s > %s; [ -s %s ] || break; sleep 0.05; done; "
+                   "stty -g > %s; echo done > %s" % (kill, q(d + "/stopped"), q(d + "/stopped"),
+                                                     q(d + "/after"), q(d + "/done")))
+            t.send("Enter")
+            wait_until(lambda: os.path.exists(d + "/done") and os.path.getsize(d + "/done") > 0, 10, label)
+            with open(d + "/stopped") as f:
+                c.equal(f.read(), "", label + ": no job left stopped")
+            with open(d + "/before") as f, open(d + "/after") as g:
+                c.equal(g.read(), f.read(), label + ": stty -g in the shell")
+
+
 def suspend_without_job_control(c, binary):
     # The pane's command leads its own session: no shell could continue a
     # stopped program, so Ctrl+Z leaves it running as it was.
@@ -121,7 +210,7 @@ def suspend_without_job_control(c, binary):
         c.check(w.result() is None, "no job control: the program still runs")
         wait_grid(t, "shell_main_menu", timeout=1)
         t.send("1")
-        t.wait_for("Weerstanden")
+        t.wait_for("W E E R S T A N D E N")
         t.send("5")
         wait_grid(t, "shell_main_menu")
         finish_at_stop_screen(c, t, w, "no job control")
@@ -133,7 +222,7 @@ def huge_paste(c, binary):
         w.start()
         to_main_menu(t)
         t.send("1")
-        t.wait_for("Weerstanden")
+        t.wait_for("W E E R S T A N D E N")
         t.send("2")
         t.wait_for(PROMPT)
         # 255 codes fit on the line; what comes after them is left out. The
@@ -285,7 +374,10 @@ def main():
     binary = os.path.abspath(sys.argv[1])
     c = Checks()
     too_small(c, binary)
+    keys_behind_the_notice(c, binary)
+    break_behind_the_notice(c, binary)
     suspend_and_fg(c, binary)
+    background_job_ends(c, binary)
     suspend_without_job_control(c, binary)
     huge_paste(c, binary)
     terminal_strings_at_a_prompt(c, binary)

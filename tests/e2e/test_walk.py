@@ -1,10 +1,11 @@
 """The walk through every screen (tests/fixtures/walk.txt) with the real
-program in tmux at 80 x 25: each screen the walk names compared cell by cell
-(glyph, colours, blink, cursor) with its fixture, each prompt and the echo
-of every typed part checked as it is typed, the program alive after every
-screen but the last, and the stop screen with exit status 0 at the end. It
-runs twice: with 24-bit colour (COLORTERM=truecolor) and with the 16 ANSI
-colours.
+program in tmux: each screen the walk names compared cell by cell (glyph,
+colours, blink, cursor) with its fixture, each prompt and the echo of every
+typed part checked as it is typed, the program alive after every screen but
+the last, and the stop screen with exit status 0 at the end. It runs with
+24-bit colour (COLORTERM=truecolor), with 256 colours (TERM names them),
+with the 16 ANSI colours, and in a window of 80 x 24, which shows rows 1 to
+24 of every screen.
 
 Usage: python3 test_walk.py /path/to/kaptorina
 """
@@ -68,9 +69,9 @@ class Walk:
 
 
 class WalkThroughEveryScreen(unittest.TestCase):
-    def walk(self, colours, env):
+    def walk(self, colours, env, rows=25):
         started = time.monotonic()
-        with Tmux("walk-" + colours) as t:
+        with Tmux("walk-" + colours, rows=rows) as t:
             t.start(shlex.quote(BINARY), env=env)
             w = Walk(t)
             steps = read_walk()
@@ -99,10 +100,21 @@ class WalkThroughEveryScreen(unittest.TestCase):
         out = self.walk("24-bit colour", {"COLORTERM": "truecolor"})
         self.assertIn(b"\x1b[38;2;", out)
 
+    def test_walk_in_a_window_of_80_by_24(self):
+        # Row 25 only ever holds blanks: each screen is rows 1 to 24 of its fixture.
+        self.walk("80 x 24", {"COLORTERM": "truecolor"}, rows=24)
+
     def test_walk_in_16_colours(self):
-        out = self.walk("16 colours", {})
+        out = self.walk("16 colours", {"TERM": "screen"})
         self.assertNotIn(b"38;2;", out)
         self.assertNotIn(b"48;2;", out)
+        self.assertNotIn(b"38;5;", out)
+
+    def test_walk_in_256_colours(self):
+        # TERM names 256 colours and COLORTERM is not set, as in xterm.
+        out = self.walk("256 colours", {"TERM": "tmux-256color"})
+        self.assertIn(b"\x1b[38;5;203m", out)  # light red, FF5F5F for FF5555
+        self.assertNotIn(b"38;2;", out)
 
 
 if __name__ == "__main__":

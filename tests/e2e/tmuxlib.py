@@ -76,9 +76,17 @@ def _pc_of_rgb(r, g, b):
     return _PC_OF_RGB.get(rgb, "#%06x" % rgb)
 
 
+# The 256-colour entry the program sends for each PC colour: the nearest
+# one (within 10 per channel), written out here as the colour table shows it.
+_PC_OF_NEAREST_256 = {16: 0, 19: 1, 34: 2, 37: 3, 124: 4, 127: 5, 130: 6, 248: 7,
+                      240: 8, 63: 9, 83: 10, 87: 11, 203: 12, 207: 13, 227: 14, 231: 15}
+
+
 def _pc_of_256(n):
     if n < 16:
         return _pc_of_ansi(n)
+    if n in _PC_OF_NEAREST_256:
+        return _PC_OF_NEAREST_256[n]
     if n < 232:
         n -= 16
         steps = [0, 95, 135, 175, 215, 255]

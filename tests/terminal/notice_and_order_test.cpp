@@ -29,10 +29,10 @@ TEST_P(NoticeWrap, LinesFitTheWindow) {
 INSTANTIATE_TEST_SUITE_P(
     Windows, NoticeWrap,
     ::testing::Values(
-        WrapCase{"OneLineWithPlainSpaces", 79, 24, {"Maak het venster minstens 80 \u00D7 25 tekens groot."}},
-        WrapCase{"ExactWidthStaysOneLine", 47, 1, {"Maak het venster minstens 80 \u00D7 25 tekens groot."}},
-        WrapCase{"OneColumnLessWraps", 46, 3, {"Maak het venster minstens 80 \u00D7 25 tekens", "groot."}},
-        WrapCase{"NoBreakSpacesHoldTogether", 20, 5, {"Maak het venster", "minstens 80 \u00D7 25", "tekens groot."}},
+        WrapCase{"OneLineWithPlainSpaces", 79, 24, {"Maak het venster minstens 80 \u00D7 24 tekens groot."}},
+        WrapCase{"ExactWidthStaysOneLine", 47, 1, {"Maak het venster minstens 80 \u00D7 24 tekens groot."}},
+        WrapCase{"OneColumnLessWraps", 46, 3, {"Maak het venster minstens 80 \u00D7 24 tekens", "groot."}},
+        WrapCase{"NoBreakSpacesHoldTogether", 20, 5, {"Maak het venster", "minstens 80 \u00D7 24", "tekens groot."}},
         WrapCase{"LinesPastTheLastRowLeftOut", 5, 2, {"Maak", "het"}},
         // Cut by characters, never inside the two bytes of the times sign.
         WrapCase{"WideWordCutByCharacters", 4, 9, {"Maak", "het", "vens", "mins", "80 \u00D7", "teke", "groo"}},

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -114,7 +115,8 @@ TEST_P(Replay, EveryFrameIsShownExactly) {
   frames.push_back(menuScreen());
 
   for (std::size_t i = 0; i < frames.size(); ++i) {
-    const Cursor cursor{static_cast<int>(1 + i % kRows), static_cast<int>(1 + (i * 13) % kCols), i % 3 == 0};
+    // The console's cursor stays in the text window, rows 1 to 24.
+    const Cursor cursor{static_cast<int>(1 + i % kWindowRows), static_cast<int>(1 + (i * 13) % kCols), i % 3 == 0};
     vt.feed(r.render(frames[i], cursor));
     ASSERT_TRUE(vt.errors.empty()) << "frame " << i << ": " << vt.errors.front();
     ASSERT_EQ(compareWithGrid(vt, frames[i], s.mode), "") << "frame " << i;
@@ -129,7 +131,10 @@ TEST_P(Replay, EveryFrameIsShownExactly) {
 INSTANTIATE_TEST_SUITE_P(Modes, Replay,
                          ::testing::Values(TermSetup{ColourMode::Ansi16, 80, 25}, TermSetup{ColourMode::TrueColor, 80, 25},
                                            TermSetup{ColourMode::None, 80, 25}, TermSetup{ColourMode::Ansi16, 100, 30},
-                                           TermSetup{ColourMode::TrueColor, 81, 26}));
+                                           TermSetup{ColourMode::TrueColor, 81, 26},
+                                           TermSetup{ColourMode::Colour256, 80, 25},
+                                           // Rows 1 to 24 alone: row 25 only ever holds blanks.
+                                           TermSetup{ColourMode::Ansi16, 80, 24}));
 
 TEST(Renderer, UnchangedFrameWritesNothing) {
   for (const bool visible : {false, true}) {
@@ -165,18 +170,20 @@ TEST(Renderer, SmallChangeWritesOnlyThatChange) {
 }
 
 // Typing a digit while the cursor stands at the input position writes
-// just that digit: the cursor is already there and moves on by itself.
-TEST(Renderer, EchoAtTheCursorIsOneByte) {
+// that digit where the cursor already is, then the space in the same
+// colours that the cursor's new cell carries, and one step back: no
+// colour change and no cursor position.
+TEST(Renderer, EchoAtTheCursorIsThreeBytes) {
   Renderer r(ColourMode::Ansi16);
   Grid g = menuScreen();
   r.render(g, Cursor{20, 5, true});
   g[19][4] = Cell{'3', 0x0A};
-  EXPECT_EQ(r.render(g, Cursor{20, 6, true}), "3");
+  EXPECT_EQ(r.render(g, Cursor{20, 6, true}), "3 \b");
 }
 
 // The bytes that stand for cells are glyphs, never control characters.
 TEST(Renderer, NoCellIsWrittenAsAControlCharacter) {
-  for (const ColourMode mode : {ColourMode::None, ColourMode::Ansi16, ColourMode::TrueColor}) {
+  for (const ColourMode mode : {ColourMode::None, ColourMode::Ansi16, ColourMode::Colour256, ColourMode::TrueColor}) {
     Renderer r(mode);
     const std::string bytes = r.render(allCodesScreen(), Cursor{});
     std::string text;  // the bytes outside our own control sequences
@@ -220,16 +227,53 @@ TEST(Renderer, PcColoursMapToAnsiColoursByColour) {
 TEST(Renderer, ColourModeFromTheEnvironment) {
   struct Case {
     const char* colorterm;
+    const char* term;
     const char* noColor;
     ColourMode mode;
   };
-  for (const Case c : {Case{nullptr, nullptr, ColourMode::Ansi16}, Case{"truecolor", nullptr, ColourMode::TrueColor},
-                       Case{"24bit", nullptr, ColourMode::TrueColor}, Case{"yes", nullptr, ColourMode::Ansi16},
-                       Case{"truecolor", "1", ColourMode::None}, Case{"truecolor", "", ColourMode::TrueColor},
-                       Case{nullptr, "yes", ColourMode::None}}) {
-    EXPECT_EQ(colourModeFor(c.colorterm, c.noColor), c.mode)
-        << (c.colorterm ? c.colorterm : "unset") << " / " << (c.noColor ? c.noColor : "unset");
+  for (const Case c : {Case{nullptr, nullptr, nullptr, ColourMode::Ansi16},
+                       Case{nullptr, "xterm", nullptr, ColourMode::Ansi16},
+                       Case{"truecolor", "xterm", nullptr, ColourMode::TrueColor},
+                       Case{"24bit", nullptr, nullptr, ColourMode::TrueColor},
+                       Case{"yes", "vt100", nullptr, ColourMode::Ansi16},
+                       Case{nullptr, "xterm-direct", nullptr, ColourMode::TrueColor},
+                       Case{nullptr, "xterm-256color", nullptr, ColourMode::Colour256},
+                       Case{nullptr, "tmux-256color", nullptr, ColourMode::Colour256},
+                       Case{nullptr, "screen-256color", nullptr, ColourMode::Colour256},
+                       Case{nullptr, "rxvt-unicode-256color", nullptr, ColourMode::Colour256},
+                       Case{"truecolor", "xterm-256color", nullptr, ColourMode::TrueColor},
+                       Case{"truecolor", nullptr, "1", ColourMode::None},
+                       Case{nullptr, "xterm-256color", "1", ColourMode::None},
+                       Case{"truecolor", nullptr, "", ColourMode::TrueColor},
+                       Case{nullptr, nullptr, "yes", ColourMode::None}}) {
+    EXPECT_EQ(colourModeFor(c.colorterm, c.term, c.noColor), c.mode)
+        << (c.colorterm ? c.colorterm : "unset") << " / " << (c.term ? c.term : "unset") << " / "
+        << (c.noColor ? c.noColor : "unset");
   }
+}
+
+// xterm's 256 colours beyond the first 16: the cube, then the greys.
+TEST(Renderer, TheFixed256ColourEntries) {
+  EXPECT_EQ(rgbOf256(16), 0x000000u);
+  EXPECT_EQ(rgbOf256(17), 0x00005Fu);
+  EXPECT_EQ(rgbOf256(203), 0xFF5F5Fu);
+  EXPECT_EQ(rgbOf256(231), 0xFFFFFFu);
+  EXPECT_EQ(rgbOf256(232), 0x080808u);
+  EXPECT_EQ(rgbOf256(255), 0xEEEEEEu);
+}
+
+TEST(Renderer, EachPcColourAsItsNearest256ColourEntry) {
+  const std::array<int, 16> expected = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
+  for (std::size_t pc = 0; pc < 16; ++pc) {
+    EXPECT_EQ(kNearest256[pc], expected[pc]) << "PC " << pc;
+    for (int shift : {16, 8, 0}) {
+      const int want = static_cast<int>((kPalette[pc] >> shift) & 0xFF);
+      const int got = static_cast<int>((rgbOf256(kNearest256[pc]) >> shift) & 0xFF);
+      EXPECT_LE(std::abs(want - got), 10) << "PC " << pc << ", channel at bit " << shift;
+    }
+  }
+  EXPECT_EQ(foregroundParams(12, ColourMode::Colour256), "38;5;203");
+  EXPECT_EQ(backgroundParams(0, ColourMode::Colour256), "48;5;16");
 }
 
 TEST(Renderer, NoColourModeSendsBlinkButNoColour) {
@@ -255,6 +299,17 @@ TEST(Renderer, EveryCellGetsExplicitColoursBlackIncluded) {
   }
 }
 
+TEST(Renderer, TheNoticeIsForFewerThan80ColumnsOr24Rows) {
+  struct Case {
+    int cols, rows;
+    bool fits;
+  };
+  for (const Case c : {Case{80, 25, true}, Case{80, 24, true}, Case{120, 24, true}, Case{80, 23, false},
+                       Case{79, 24, false}, Case{79, 25, false}}) {
+    EXPECT_EQ(Renderer(ColourMode::Ansi16, c.cols, c.rows).fits(), c.fits) << c.cols << " x " << c.rows;
+  }
+}
+
 TEST(Renderer, TooSmallShowsTheNoticeAndRepaintsWhenItFitsAgain) {
   Renderer r(ColourMode::Ansi16, 60, 20);
   VtScreen small = programTerminal(60, 20);
@@ -275,6 +330,27 @@ TEST(Renderer, TooSmallShowsTheNoticeAndRepaintsWhenItFitsAgain) {
   VtScreen fits = programTerminal();
   fits.feed(r.render(bannerScreen(), Cursor{}));
   EXPECT_EQ(compareWithGrid(fits, bannerScreen(), ColourMode::Ansi16), "");
+}
+
+// Terminals that draw the cursor in its cell's colours show it in the
+// console's colour for that cell, not in what the cell last had.
+TEST(Renderer, TheCursorsCellCarriesTheConsolesColourWhileTheCursorIsVisible) {
+  for (const ColourMode mode : {ColourMode::Ansi16, ColourMode::Colour256, ColourMode::TrueColor}) {
+    Renderer r(mode);
+    VtScreen vt = programTerminal();
+    Grid g = blankGrid(0x0A);
+    put(g, 7, 1, "R ? ", 0x0E);  // written last before the cursor, in yellow
+    vt.feed(r.render(g, Cursor{7, 5, true}));
+    EXPECT_EQ(vt.at(7, 5).ch, U' ');
+    EXPECT_EQ(vt.at(7, 5).fg, test::expectedColour(10, mode)) << "light green under the cursor";
+    EXPECT_EQ(vt.at(7, 5).bg, test::expectedColour(0, mode));
+    put(g, 7, 5, "1", 0x0A);  // typed: the cursor moves on
+    vt.feed(r.render(g, Cursor{7, 6, true}));
+    EXPECT_EQ(vt.at(7, 6).fg, test::expectedColour(10, mode));
+    vt.feed(r.render(g, Cursor{8, 1, false}));  // hidden again: nothing of it is left
+    EXPECT_EQ(compareWithGrid(vt, g, mode), "");
+    EXPECT_TRUE(vt.errors.empty()) << vt.errors.front();
+  }
 }
 
 TEST(Renderer, BellGoesWithTheNextFrameOnce) {

@@ -41,6 +41,7 @@ std::string describe(const VtColour& c) {
   switch (c.kind) {
     case VtColour::Default: return "default";
     case VtColour::Ansi: return "ansi" + std::to_string(c.value);
+    case VtColour::Indexed: return "256:" + std::to_string(c.value);
     case VtColour::Rgb: {
       char buf[16];
       std::snprintf(buf, sizeof buf, "#%06X", c.value);
@@ -204,6 +205,9 @@ void VtScreen::sgr(std::string_view params) {
       fg_ = VtColour{};
     } else if (p == 49) {
       bg_ = VtColour{};
+    } else if ((p == 38 || p == 48) && i + 2 < ps.size() && ps[i + 1] == 5 && ps[i + 2] >= 0 && ps[i + 2] < 256) {
+      (p == 38 ? fg_ : bg_) = VtColour{VtColour::Indexed, static_cast<std::uint32_t>(ps[i + 2])};
+      i += 2;
     } else if ((p == 38 || p == 48) && i + 4 < ps.size() && ps[i + 1] == 2) {
       const std::uint32_t rgb = static_cast<std::uint32_t>((ps[i + 2] << 16) | (ps[i + 3] << 8) | ps[i + 4]);
       (p == 38 ? fg_ : bg_) = VtColour{VtColour::Rgb, rgb};
@@ -218,6 +222,11 @@ VtColour expectedColour(int pc, term::ColourMode mode) {
   switch (mode) {
     case term::ColourMode::None: return VtColour{};
     case term::ColourMode::TrueColor: return VtColour{VtColour::Rgb, kPalette[static_cast<std::size_t>(pc)]};
+    case term::ColourMode::Colour256: {
+      // Written out, not taken from the renderer: the nearest entries.
+      constexpr std::uint32_t kNearest[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
+      return VtColour{VtColour::Indexed, kNearest[pc]};
+    }
     case term::ColourMode::Ansi16: break;
   }
   // Independent of the renderer's table: PC blue-green-red, ANSI red-green-blue.

@@ -15,8 +15,8 @@
 namespace kap::test {
 
 struct VtColour {
-  enum Kind { Default, Ansi, Rgb } kind = Default;
-  std::uint32_t value = 0;  // ANSI 0..15, or 0xRRGGBB
+  enum Kind { Default, Ansi, Indexed, Rgb } kind = Default;
+  std::uint32_t value = 0;  // ANSI 0..15, a 256-colour entry, or 0xRRGGBB
   friend bool operator==(const VtColour&, const VtColour&) = default;
 };
 
