@@ -71,7 +71,10 @@ class Package(unittest.TestCase):
         if not needed:
             self.assertEqual(depends, "", "a static binary depends on nothing")
             return
-        resolved = dict(re.findall(r"^\s*(\S+) => (/\S+)", output("ldd", binary), re.M))
+        listing = output("ldd", binary)
+        resolved = dict(re.findall(r"^\s*(\S+) => (/\S+)", listing, re.M))
+        # The dynamic loader is listed by its path alone.
+        resolved.update((os.path.basename(p), p) for p in re.findall(r"^\s*(/\S+) \(", listing, re.M))
         libs = [resolved[name] for name in needed]
         entries = [e.strip() for e in depends.split(",")]
         for e in entries:  # a package, with the lowest version its symbols need where known
