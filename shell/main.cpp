@@ -1,14 +1,14 @@
 #include "console/console.hpp"
+#include "shell/platform.hpp"
 #include "shell/shell.hpp"
-#include "terminal/terminal.hpp"
 
 int main() {
-  kap::term::Terminal terminal;
-  kap::Console console(terminal.display(), terminal.keyboard());
+  kap::Platform platform;
+  kap::Console console(platform.display(), platform.keyboard());
   try {
     kap::runProgram();
   } catch (const kap::RunEnded&) {
   }
-  terminal.restore();
+  platform.restore();
   return 0;
 }
