@@ -42,15 +42,22 @@ constexpr DWORD kSizePollMs = 200;
 // What the control handler records; the key wait acts on it. The handler
 // runs on a thread of its own that the system starts.
 std::atomic<bool> g_break{false};
-std::atomic<bool> g_end{false};  // the window is closed, the user logs off, the system shuts down
+std::atomic<bool> g_end{false};
+std::atomic<int> g_ctrlC{0};     // Ctrl+C key presses that came as a control event  // the window is closed, the user logs off, the system shuts down
 HANDLE g_wake = nullptr;         // set by the handler: the key wait looks again
 HANDLE g_restored = nullptr;     // set once the console is handed back
 
 BOOL WINAPI onControl(DWORD event) {
   switch (event) {
     case CTRL_BREAK_EVENT:
-    case CTRL_C_EVENT:  // only sent from outside: the Ctrl+C key is an ordinary key here
       g_break = true;
+      SetEvent(g_wake);
+      return TRUE;
+    case CTRL_C_EVENT:
+      // With processed input off the console delivers Ctrl+C as a key;
+      // this event comes only where it does not (wine, or a program that
+      // sends it to the console): it is the same key.
+      ++g_ctrlC;
       SetEvent(g_wake);
       return TRUE;
     case CTRL_CLOSE_EVENT:
@@ -153,6 +160,7 @@ struct WindowsConsole::Impl {
     g_restored = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     g_break = false;
     g_end = false;
+    g_ctrlC = 0;
     g_saved = Saved{in, out};
     DWORD mode = 0;
     if (GetConsoleMode(in, &mode)) {
@@ -317,6 +325,10 @@ struct WindowsConsole::Impl {
     if (g_end) {
       ended = true;
       return;
+    }
+    for (int n = g_ctrlC.exchange(0); n > 0; --n) {
+      queue.startBatch();
+      queue.add(KeyInput{KeyInput::Kind::Key, Key{3, 46}, 1});
     }
     INPUT_RECORD records[128];
     while (!queue.full()) {

@@ -6,7 +6,7 @@ on, cursor). The blinking line of the input-error screen must be seen in
 both phases at the PC's rate; the stop screen must stay after the end with
 its glyphs shown, the cursor visible under it, and exit status 0.
 
-Usage: python3 wine_walk.py kaptorina.exe path/to/wine-run wine-prefix
+Usage: python3 wine_walk.py kaptorina.exe path/to/wine-run wine-prefix [send_break.exe]
 """
 
 import os
@@ -101,5 +101,5 @@ if __name__ == "__main__":
     if len(sys.argv) < 4:
         sys.exit("usage: wine_walk.py kaptorina.exe wine-run wine-prefix")
     ARGS = [os.path.abspath(a) for a in sys.argv[1:4]]
-    del sys.argv[1:4]
+    del sys.argv[1:5 if len(sys.argv) > 4 and sys.argv[4].endswith(".exe") else 4]
     unittest.main(verbosity=2)

@@ -1,0 +1,112 @@
+"""kaptorina.exe under wine in tmux: the break request and the window size.
+
+- Ctrl+Break (a VK_CANCEL key event written into the program's console by
+  the helper send_break.exe; wine cannot raise CTRL_BREAK_EVENT) during the
+  title pause is only recorded; the next key ends the pause and the run ends
+  at the key read after it, the title screen kept, exit status 0.
+- Ctrl+Break while a number is typed ends the run at once, the partly typed
+  line kept, the cursor visible behind it, exit status 0.
+- Ctrl+C is the ordinary key 3: it ends nothing.
+- A window smaller than 80 x 25 shows the notice, wrapped to the window, and
+  holds the keys.
+
+Usage: python3 wine_break.py kaptorina.exe wine-run wine-prefix send_break.exe
+"""
+
+import os
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from winelib import WinePane, compare  # noqa: E402
+
+ARGS = None
+PROMPT = "wat is de waarde v/d weerstand in Ω ? "
+NOTICE = "Maak het venster minstens 80 × 25 tekens groot."
+
+
+def press_break(wine_run, prefix, helper):
+    subprocess.run([wine_run, prefix, helper, "kaptorina.exe"], check=True, timeout=60,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+class BreakUnderWine(unittest.TestCase):
+    def pane(self, name, **size):
+        exe, wine_run, prefix, _ = ARGS
+        return WinePane(name, exe, wine_run, prefix, **size)
+
+    def press_break(self):
+        _, wine_run, prefix, helper = ARGS
+        press_break(wine_run, prefix, helper)
+
+    def test_break_in_a_pause_waits_for_the_next_key(self):
+        with self.pane("wine-break-pause") as t:
+            t.start_program()
+            t.wait_screen("shell_title")
+            # Wine turns the pane's Ctrl+C into CTRL_C_EVENT: still the key 3,
+            # which ends the pause like any key and is no break.
+            t.send("C-c")
+            t.wait_screen("shell_main_menu")
+            t.send("C-c")
+            time.sleep(0.3)
+            t.send("1")
+            t.wait_screen("resistor_menu_green")
+            self.assertIsNone(t.program_status(), "Ctrl+C ended the run")
+
+        with self.pane("wine-break-pause") as t:
+            t.start_program()
+            t.wait_screen("shell_title")
+            self.press_break()
+            time.sleep(0.5)
+            self.assertIsNone(t.program_status(), "a break in a pause ended the pause")
+            t.send("x")
+            self.assertEqual(t.wait_program_end(), 0)
+            # The title kept; only the cursor differs: visible now.
+            s = t.screen()
+            self.assertEqual(compare(s, "shell_title"), "expected cursor 17 1 hidden, got 17 1 visible")
+
+    def test_break_while_a_number_is_typed_ends_the_run_at_once(self):
+        with self.pane("wine-break-typing") as t:
+            t.start_program()
+            t.wait_screen("shell_title")
+            t.send("x")
+            t.wait_screen("shell_main_menu")
+            t.send("1")
+            t.wait_screen("resistor_menu_green")
+            t.send("2")
+            t.wait_for(PROMPT)
+            t.type("12")
+            t.wait_for(PROMPT + "12")
+            self.press_break()
+            self.assertEqual(t.wait_program_end(), 0)
+            s = t.screen()
+            self.assertEqual(s.rows[6].rstrip(), PROMPT + "12")
+            self.assertTrue(all(not r.strip() for r in s.rows[7:]), "nothing below the typed line")
+            self.assertEqual(s.cursor, (7, len(PROMPT) + 3, True))
+
+    def test_a_window_too_small_shows_the_notice_and_holds_the_keys(self):
+        # Wine's console keeps the size of the pane it started in, so the
+        # window cannot grow here: what happens then is tested below the API.
+        with self.pane("wine-small", cols=30, rows=20) as t:
+            t.start_program()
+            s = t.wait_for("Maak het venster", timeout=10)
+            self.assertEqual([r.rstrip() for r in s.rows[:3]],
+                             ["Maak het venster minstens", "80 × 25 tekens groot.", ""])
+            t.send("9")  # held: the title is not even seen yet, and nothing stops
+            t.send("x")
+            time.sleep(0.6)
+            s = t.screen()
+            self.assertNotIn("Druk op een toets", s.text())
+            self.assertIn("Maak het venster", s.text())
+            self.assertFalse(s.cursor[2], "the cursor is hidden behind the notice")
+            self.assertIsNone(t.program_status())
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 5:
+        sys.exit("usage: wine_break.py kaptorina.exe wine-run wine-prefix send_break.exe")
+    ARGS = [os.path.abspath(a) for a in sys.argv[1:5]]
+    del sys.argv[1:5]
+    unittest.main(verbosity=2)
