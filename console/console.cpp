@@ -53,7 +53,7 @@ void Console::setColor(int foreground, int background, SourceLine where) {
 }
 
 void Console::checkBreak() {
-  if (keyboard_.breakRequested()) actOnBreak();
+  if (keyboard_.pollBreak()) actOnBreak();
 }
 
 void Console::applyLineRule(std::size_t length) {

@@ -19,6 +19,10 @@ namespace scan {
 inline constexpr std::uint8_t kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77,
                               kEnd = 79, kDown = 80, kPgDn = 81, kInsert = 82, kDelete = 83,
                               kF1 = 59, kF10 = 68, kF11 = 133, kF12 = 134;
+// The keys with a character code and a scan code of their own.
+inline constexpr std::uint8_t kEsc = 1, kBackspace = 14, kTab = 15, kEnter = 28;
+// Extended keys (character code 0) of key combinations.
+inline constexpr std::uint8_t kCtrlAt = 3, kAltO = 24, kAltLeftBracket = 26, kAltTab = 165;
 }  // namespace scan
 
 enum class Wait {
@@ -44,6 +48,11 @@ class Keyboard {
   // console when it acts on it.
   virtual bool breakRequested() const = 0;
   virtual void clearBreak() = 0;
+
+  // At a break point: the keyboard may first look at input that arrived
+  // meanwhile (a quit key typed behind keys still queued), then reports the
+  // break request as breakRequested() does.
+  virtual bool pollBreak() { return breakRequested(); }
 
   // Drops every queued key.
   virtual void discardTypeAhead() = 0;

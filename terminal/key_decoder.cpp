@@ -16,15 +16,18 @@ struct Family {
   std::uint8_t plain, shift, ctrl, alt;
 };
 
-constexpr Family kUp{72, 72, 141, 152}, kDown{80, 80, 145, 160}, kLeft{75, 75, 115, 155},
-    kRight{77, 77, 116, 157}, kHome{71, 71, 119, 151}, kEnd{79, 79, 117, 159}, kPgUp{73, 73, 132, 153},
-    kPgDn{81, 81, 118, 161}, kInsert{82, 82, 146, 162}, kDelete{83, 83, 147, 163}, kBackTab{15, 15, 15, 15};
+constexpr Family kUp{scan::kUp, scan::kUp, 141, 152}, kDown{scan::kDown, scan::kDown, 145, 160},
+    kLeft{scan::kLeft, scan::kLeft, 115, 155}, kRight{scan::kRight, scan::kRight, 116, 157},
+    kHome{scan::kHome, scan::kHome, 119, 151}, kEnd{scan::kEnd, scan::kEnd, 117, 159},
+    kPgUp{scan::kPgUp, scan::kPgUp, 132, 153}, kPgDn{scan::kPgDn, scan::kPgDn, 118, 161},
+    kInsert{scan::kInsert, scan::kInsert, 146, 162}, kDelete{scan::kDelete, scan::kDelete, 147, 163},
+    kBackTab{scan::kTab, scan::kTab, scan::kTab, scan::kTab};  // Shift+Tab: the Tab key's code
 
 constexpr Family fkey(int n) {  // F1..F10
   return Family{static_cast<std::uint8_t>(58 + n), static_cast<std::uint8_t>(83 + n),
                 static_cast<std::uint8_t>(93 + n), static_cast<std::uint8_t>(103 + n)};
 }
-constexpr Family kF11{133, 135, 137, 139}, kF12{134, 136, 138, 140};
+constexpr Family kF11{scan::kF11, 135, 137, 139}, kF12{scan::kF12, 136, 138, 140};
 
 // Modifier bits, as xterm numbers them: its parameter is 1 + these bits.
 constexpr int kShift = 1, kAlt = 2, kCtrl = 4, kMeta = 8;
@@ -183,13 +186,13 @@ void KeyDecoder::ground(std::uint8_t byte) {
     state_ = State::Utf8;
     pending_ += static_cast<char>(byte);
   } else if (byte == 127 || byte == 8) {
-    push(8, 14);  // Backspace: DEL on most terminals, BS on some
+    push(8, scan::kBackspace);  // Backspace: DEL on most terminals, BS on some
   } else if (byte == 13) {
-    push(13, 28);
+    push(13, scan::kEnter);
   } else if (byte == 9) {
-    push(9, 15);
+    push(9, scan::kTab);
   } else if (byte == 0) {
-    push(0, 3);  // Ctrl+@: an extended key on the PC
+    push(0, scan::kCtrlAt);  // Ctrl+@: an extended key on the PC
   } else {
     push(byte, 0);
   }
@@ -203,13 +206,13 @@ void KeyDecoder::afterEscape(std::uint8_t byte) {
     pending_ += static_cast<char>(byte);
     return;
   }
-  if (byte == 13 || byte == 10) return push(0, 28);       // Alt+Enter
-  if (byte == 127 || byte == 8) return push(0, 14);       // Alt+Backspace
-  if (byte == 9) return push(0, 165);                      // Alt+Tab
+  if (byte == 13 || byte == 10) return push(0, scan::kEnter);  // Alt+Enter
+  if (byte == 127 || byte == 8) return push(0, scan::kBackspace);  // Alt+Backspace
+  if (byte == 9) return push(0, scan::kAltTab);
   if (const auto scan = altScan(byte)) return push(0, *scan);
   if (byte >= 0x20 && byte < 0x7F) return;  // Alt with a key the PC gives no code: dropped
   // Anything else starts a key of its own: the Esc was a lone Esc.
-  push(kEsc, 1);
+  push(kEsc, scan::kEsc);
   ground(byte);
 }
 
@@ -262,9 +265,9 @@ void KeyDecoder::resolvePartial() {
   const State was = state_;
   state_ = State::Ground;
   if (was == State::Escape) {
-    push(kEsc, 1);  // a lone Esc
+    push(kEsc, scan::kEsc);  // a lone Esc
   } else if (was == State::Sequence && !discarding_ && pending_.size() == 2) {
-    push(0, pending_[1] == '[' ? 26 : 24);  // Alt+[ and Alt+O look like a sequence start
+    push(0, pending_[1] == '[' ? scan::kAltLeftBracket : scan::kAltO);  // Alt+[ and Alt+O look like a sequence start
   }
   pending_.clear();
   discarding_ = false;

@@ -30,6 +30,11 @@ class KeyDecoder {
   using TimePoint = Clock::time_point;
 
   // How long a lone Esc (or an unfinished sequence) waits for more bytes.
+  // A terminal sends the bytes of one key's sequence in one write, so they
+  // arrive together even over ssh, where a link may still split them by a
+  // few milliseconds; no one types Esc and then another key within 35 ms.
+  // Short enough that a lone Esc feels instant (well under the 100 ms a
+  // person notices), long enough that a split sequence stays one key.
   static constexpr std::chrono::milliseconds kEscDelay{35};
 
   // The bytes of the terminal's quit key (VQUIT, Ctrl+\ by default) and

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console/cp437.hpp"
+#include "terminal/modes.hpp"
 
 namespace kap::term {
 namespace {
@@ -14,35 +15,7 @@ using Look = Renderer::Look;
 using Pen = Renderer::Pen;
 using Position = Renderer::Position;
 
-constexpr std::string_view kCsi = "\x1b[";
-
-// The UTF-8 form of every glyph, made once at compile time.
-struct Utf8Glyph {
-  char bytes[3] = {};
-  std::uint8_t size = 0;
-};
-
-constexpr std::array<Utf8Glyph, 256> kGlyphUtf8 = [] {
-  std::array<Utf8Glyph, 256> t{};
-  for (std::size_t code = 0; code < 256; ++code) {
-    const char32_t c = kCp437Glyph[code];
-    Utf8Glyph& g = t[code];
-    if (c < 0x80) {
-      g.bytes[0] = static_cast<char>(c);
-      g.size = 1;
-    } else if (c < 0x800) {
-      g.bytes[0] = static_cast<char>(0xC0 | (c >> 6));
-      g.bytes[1] = static_cast<char>(0x80 | (c & 0x3F));
-      g.size = 2;
-    } else {
-      g.bytes[0] = static_cast<char>(0xE0 | (c >> 12));
-      g.bytes[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      g.bytes[2] = static_cast<char>(0x80 | (c & 0x3F));
-      g.size = 3;
-    }
-  }
-  return t;
-}();
+using vt::kCsi;
 
 bool isBlank(const Look& l) { return l.glyph == 32; }
 
@@ -181,12 +154,6 @@ void appendMove(std::string& out, const Plan& p, const Position& at, int row, in
   }
 }
 
-std::size_t codePoints(std::string_view s) {
-  return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  }));
-}
-
 std::string rgbParams(int pcColour) {
   const std::uint32_t rgb = kPalette[static_cast<std::size_t>(pcColour)];
   std::string s = "2;";
@@ -218,11 +185,6 @@ std::string backgroundParams(int pcColour, ColourMode mode) {
   if (mode == ColourMode::TrueColor) return "48;" + rgbParams(pcColour);
   const int ansi = kAnsiOfPc[static_cast<std::size_t>(pcColour & 7)];
   return std::to_string((pcColour >= 8 ? 100 : 40) + ansi);
-}
-
-std::string_view glyphBytes(std::uint8_t code) {
-  const Utf8Glyph& g = kGlyphUtf8[code];
-  return {g.bytes, g.size};
 }
 
 Renderer::Renderer(ColourMode mode, int termCols, int termRows) : mode_(mode), cols_(termCols), rows_(termRows) {
@@ -381,7 +343,7 @@ void Renderer::paintRow(int row, const Look* target, Look* shown, State& st, std
     const int eraseCost = (toLineEnd ? 3 : csiLength(count)) + moveCost(st.at);
     if (eraseCost < spacesCost) {
       if (toLineEnd) {
-        out += "\x1b[K";
+        out += vt::kEraseToLineEnd;
       } else {
         appendCsi(out, count, 'X');
       }
@@ -408,44 +370,18 @@ void Renderer::paintDiff(const Shown& target, Shown& shown, State& st, std::stri
 }
 
 void Renderer::hideCursor(std::string& out) {
-  if (cursorShown_ != CursorShown::No) out += "\x1b[?25l";
+  if (cursorShown_ != CursorShown::No) out += vt::kCursorHidden;
   cursorShown_ = CursorShown::No;
 }
 
 void Renderer::showNotice(std::string& out) {
-  out += "\x1b[0m\x1b[H\x1b[2J";
-  // Word by word into lines that fit the window; the window may be tiny.
-  // A no-break space joins two words into one.
-  constexpr std::string_view kNoBreak = "\u00A0";
-  std::vector<std::string> lines(1);
-  std::string_view rest = kTooSmallNotice;
-  const auto width = static_cast<std::size_t>(std::max(cols_, 1));
-  while (!rest.empty()) {
-    const std::size_t space = rest.find(' ');
-    const std::string_view source = rest.substr(0, space);
-    rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
-    std::string word;
-    for (std::size_t i = 0; i < source.size(); ++i) {
-      if (source.substr(i).starts_with(kNoBreak)) {
-        word += ' ';
-        i += kNoBreak.size() - 1;
-      } else {
-        word += source[i];
-      }
-    }
-    if (!lines.back().empty() && codePoints(lines.back()) + 1 + codePoints(word) > width) lines.emplace_back();
-    if (!lines.back().empty()) lines.back() += ' ';
-    lines.back() += word;
-  }
-  const std::size_t shownLines = std::min(lines.size(), static_cast<std::size_t>(std::max(rows_, 1)));
-  for (std::size_t i = 0; i < shownLines; ++i) {
-    std::string line = lines[i];
-    while (codePoints(line) > width) {  // a word wider than the window
-      do line.pop_back(); while (!line.empty() && (static_cast<unsigned char>(line.back()) & 0xC0) == 0x80);
-      if (!line.empty() && (static_cast<unsigned char>(line.back()) & 0xC0) == 0xC0) line.pop_back();
-    }
+  out += vt::kSgrReset;
+  out += vt::kCursorHome;
+  out += vt::kEraseScreen;
+  const std::vector<std::string> lines = wrapNotice(kTooSmallNotice, cols_, rows_);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
     appendCup(out, static_cast<int>(i) + 1, 1);
-    out += line;
+    out += lines[i];
   }
   state_ = State{};
   state_.pen = Pen{kDefault, kDefault, false, true};
@@ -499,7 +435,7 @@ void Renderer::render(const Grid& grid, const Cursor& cursor, std::string& out) 
     // Whatever the terminal showed goes, inside the grid and around it.
     state_ = State{};
     applyPen(state_.pen, erased, out);
-    out += "\x1b[2J";
+    out += vt::kEraseScreen;
     shown_.fill(erased);
     valid_ = true;
     notice_ = false;
@@ -517,7 +453,7 @@ void Renderer::render(const Grid& grid, const Cursor& cursor, std::string& out) 
       scratch_.clear();
       State freshState = state_;
       applyPen(freshState.pen, erased, scratch_);
-      scratch_ += "\x1b[2J";
+      scratch_ += vt::kEraseScreen;
       scratchShown_.fill(erased);
       paintDiff(target_, scratchShown_, freshState, scratch_);
       if (scratch_.size() < diffSize) {
@@ -535,7 +471,7 @@ void Renderer::render(const Grid& grid, const Cursor& cursor, std::string& out) 
   moveTo(state_, cursor.row, cursor.col, shown_.data() + (cursor.row - 1) * kCols, out);
   if (cursor.visible) {
     if (cursorShown_ != CursorShown::Yes) {
-      out += "\x1b[?25h";
+      out += vt::kCursorShown;
       cursorShown_ = CursorShown::Yes;
     }
   }
@@ -547,7 +483,7 @@ void Renderer::leave(const Cursor& cursor, std::string& out) {
   } else if (notice_) {
     appendCup(out, rows_, 1);
   }
-  out += "\x1b[0m";
+  out += vt::kSgrReset;
   state_.pen = Pen{kDefault, kDefault, false, true};
 }
 

@@ -28,6 +28,8 @@
 #include <string_view>
 
 #include "console/screen.hpp"
+#include "terminal/glyphs.hpp"
+#include "terminal/notice.hpp"
 
 namespace kap::term {
 
@@ -47,15 +49,6 @@ inline constexpr std::array<int, 8> kAnsiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
 // The SGR parameters that select a PC colour, e.g. "91" or "38;2;255;85;85".
 std::string foregroundParams(int pcColour, ColourMode mode);
 std::string backgroundParams(int pcColour, ColourMode mode);
-
-// The UTF-8 bytes of the glyph of a CP437 code.
-std::string_view glyphBytes(std::uint8_t code);
-
-// Shown in place of the screen while the terminal is smaller than 80 x 25.
-// The no-break spaces keep "80 × 25" on one line when the notice wraps;
-// they reach the terminal as plain spaces.
-inline constexpr std::string_view kTooSmallNotice =
-    "Maak het venster minstens 80\u00A0\u00D7\u00A025 tekens groot.";
 
 class Renderer {
  public:

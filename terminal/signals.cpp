@@ -3,11 +3,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <exception>
+#include <string_view>
+
+#include "terminal/modes.hpp"
 
 namespace kap::term::signals {
 namespace {
@@ -29,7 +33,6 @@ int g_wakeWrite = -1;
 int g_emergencyTty = -1;
 termios g_emergencyModes{};
 int g_emergencyOut = -1;
-constexpr char kEmergencyReset[] = "\x1b[0m\x1b[?25h\x1b[?7h";
 
 void wake() {
   const int saved = errno;
@@ -64,7 +67,8 @@ void onTerminate(int sig) {
 void emergencyRestore() {
   if (!g_modesActive.exchange(false)) return;
   if (g_emergencyOut >= 0) {
-    [[maybe_unused]] const ssize_t n = write(g_emergencyOut, kEmergencyReset, sizeof kEmergencyReset - 1);
+    constexpr std::string_view bytes = vt::kEmergencyRestore.view();
+    [[maybe_unused]] const ssize_t n = write(g_emergencyOut, bytes.data(), bytes.size());
   }
   if (g_emergencyTty >= 0) tcsetattr(g_emergencyTty, TCSANOW, &g_emergencyModes);
 }
@@ -85,12 +89,15 @@ std::terminate_handler g_oldTerminate = nullptr;
 struct Handled {
   int signal;
   void (*handler)(int);
-  bool keepIgnored;  // left alone when the process was started with it ignored
+  // Left alone when the process was started with it ignored: SIGINT and
+  // SIGQUIT as a shell leaves them for a program started in the background
+  // (nohup, `&` without job control), SIGTSTP where no job control is wanted.
+  bool keepIgnored;
 };
 
 constexpr std::array<Handled, 25> kHandled = {{
-    {SIGINT, onBreak, false},
-    {SIGQUIT, onBreak, false},
+    {SIGINT, onBreak, true},
+    {SIGQUIT, onBreak, true},
     {SIGWINCH, onResize, false},
     {SIGTSTP, onSuspend, true},
     {SIGCONT, onContinue, false},
@@ -119,10 +126,34 @@ constexpr std::array<Handled, 25> kHandled = {{
 }};
 
 std::array<struct sigaction, kHandled.size()> g_old{};
+// The real-time signals, SIGRTMIN to SIGRTMAX: their default ends the
+// process, so they restore the terminal first like those above. Their
+// numbers are known only at run time.
+constexpr std::size_t kMaxRealTime = 64;
+std::array<struct sigaction, kMaxRealTime> g_oldRealTime{};
+int g_realTimeCount = 0;
+sigset_t g_oldMask{};
 alignas(16) char g_altStack[64 * 1024];
 stack_t g_oldAltStack{};
 bool g_installed = false;
 bool g_stopIgnored = false;  // started with SIGTSTP ignored: no job control wanted
+
+// Installs one handler, remembering the old one in `old`.
+void installOne(const Handled& h, struct sigaction& old) {
+  sigaction(h.signal, nullptr, &old);
+  if (h.keepIgnored && old.sa_handler == SIG_IGN) {
+    if (h.signal == SIGTSTP) g_stopIgnored = true;
+    return;
+  }
+  struct sigaction sa {};
+  sa.sa_handler = h.handler != nullptr ? h.handler : SIG_IGN;
+  sigfillset(&sa.sa_mask);
+  // No SA_RESTART: a signal ends a blocking poll or write so the loop sees it.
+  // The fatal ones run on their own stack, so that a stack overflow
+  // still restores the terminal.
+  sa.sa_flags = h.handler == onFatal ? static_cast<int>(SA_RESETHAND | SA_ONSTACK) : 0;
+  sigaction(h.signal, &sa, nullptr);
+}
 
 }  // namespace
 
@@ -141,21 +172,18 @@ void install() {
   alt.ss_sp = g_altStack;
   alt.ss_size = sizeof g_altStack;
   sigaltstack(&alt, &g_oldAltStack);
-  for (std::size_t i = 0; i < kHandled.size(); ++i) {
-    sigaction(kHandled[i].signal, nullptr, &g_old[i]);
-    if (kHandled[i].keepIgnored && g_old[i].sa_handler == SIG_IGN) {
-      if (kHandled[i].signal == SIGTSTP) g_stopIgnored = true;
-      continue;
-    }
-    struct sigaction sa {};
-    sa.sa_handler = kHandled[i].handler != nullptr ? kHandled[i].handler : SIG_IGN;
-    sigfillset(&sa.sa_mask);
-    // No SA_RESTART: a signal ends a blocking poll or write so the loop sees it.
-    // The fatal ones run on their own stack, so that a stack overflow
-    // still restores the terminal.
-    sa.sa_flags = kHandled[i].handler == onFatal ? static_cast<int>(SA_RESETHAND | SA_ONSTACK) : 0;
-    sigaction(kHandled[i].signal, &sa, nullptr);
+  for (std::size_t i = 0; i < kHandled.size(); ++i) installOne(kHandled[i], g_old[i]);
+  g_realTimeCount = std::min(SIGRTMAX - SIGRTMIN + 1, static_cast<int>(kMaxRealTime));
+  for (int i = 0; i < g_realTimeCount; ++i) {
+    installOne(Handled{SIGRTMIN + i, onTerminate, true}, g_oldRealTime[static_cast<std::size_t>(i)]);
   }
+  // A mask inherited from the launcher would hide the handled signals for
+  // good (SIGTERM never seen, no resize): they are unblocked for the run.
+  sigset_t handled;
+  sigemptyset(&handled);
+  for (const Handled& h : kHandled) sigaddset(&handled, h.signal);
+  for (int i = 0; i < g_realTimeCount; ++i) sigaddset(&handled, SIGRTMIN + i);
+  sigprocmask(SIG_UNBLOCK, &handled, &g_oldMask);
   g_oldTerminate = std::set_terminate(onTerminateCall);
   g_installed = true;
 }
@@ -163,6 +191,10 @@ void install() {
 void uninstall() {
   if (!g_installed) return;
   for (std::size_t i = 0; i < kHandled.size(); ++i) sigaction(kHandled[i].signal, &g_old[i], nullptr);
+  for (int i = 0; i < g_realTimeCount; ++i) {
+    sigaction(SIGRTMIN + i, &g_oldRealTime[static_cast<std::size_t>(i)], nullptr);
+  }
+  sigprocmask(SIG_SETMASK, &g_oldMask, nullptr);
   sigaltstack(&g_oldAltStack, nullptr);
   std::set_terminate(g_oldTerminate);
   if (g_wakeRead >= 0) close(g_wakeRead);
@@ -178,6 +210,8 @@ void drainWake() {
   while (g_wakeRead >= 0 && read(g_wakeRead, buf, sizeof buf) > 0) {
   }
 }
+
+void wakeAgain() { wake(); }
 
 std::atomic<bool>& breakRequest() { return g_break; }
 bool takeResize() { return g_resize.exchange(false); }

@@ -19,6 +19,9 @@ void uninstall();
 // The read end of the self-pipe: readable once a handled signal arrived.
 int wakeFd();
 void drainWake();
+// Makes the self-pipe readable again, for a wait that must not miss a
+// signal whose wake-up someone else drained.
+void wakeAgain();
 
 // Set by SIGINT and SIGQUIT sent to the process, and by the terminal layer
 // when the quit key is typed; cleared by the console.

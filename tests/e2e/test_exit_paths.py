@@ -11,7 +11,7 @@ import signal
 import sys
 import time
 
-from termlib import Checks, Tmux, Watched, grid_differences, probe_checks, wait_grid, wrap_flag
+from termlib import Checks, Tmux, TmuxError, Watched, grid_differences, probe_checks, scratch_dir, wait_grid, wrap_flag
 
 PROMPT = "wat is de waarde v/d weerstand in Ω ? "
 
@@ -117,6 +117,17 @@ def sighup_in_menu_wait(c, t, w, label):
     wait_grid(t, "shell_main_menu")
 
 
+def sigint_ignored_while_typing(c, t, w, label):
+    # Started with SIGINT ignored, as from `nohup` or `&` in a script: it
+    # stays ignored, and the quit key still ends the run.
+    to_number_prompt(t, w)
+    os.kill(w.pid(), signal.SIGINT)
+    c.check(still_running(w), label + ": SIGINT ignored")
+    t.send("C-\\")
+    w.wait_result()
+    typed_line_left(c, t, label)
+
+
 def end_of_input(c, t, w, label):
     # stdin is a pipe that held one key and is closed: that key ends the
     # title pause, and the main menu's wait finds the input at its end.
@@ -139,20 +150,49 @@ CASES = [
 ]
 
 
+# Started by a launcher that leaves signals blocked or ignored: name, what
+# the launcher does before it runs the program, how it is driven, exit
+# status, cursor left.
+LAUNCHED_CASES = [
+    ("SIGTERM blocked by the launcher", "signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGTERM, signal.SIGINT})",
+     sigterm_in_menu_wait, -signal.SIGTERM, (15, 1)),
+    ("SIGINT ignored by the launcher", "signal.signal(signal.SIGINT, signal.SIG_IGN)",
+     sigint_ignored_while_typing, 0, (7, 41)),
+]
+
+
+def launcher(binary, setup):
+    """A program that sets up its signals as told and then becomes binary."""
+    path = os.path.join(scratch_dir(), "launcher")
+    with open(path, "w") as f:
+        f.write("#!%s\nimport os, signal\n%s\nos.execv(%r, [%r])\n" % (sys.executable, setup, binary, binary))
+    os.chmod(path, 0o755)
+    return path
+
+
+def run_case(c, binary, label, drive, stdin, status, cursor):
+    with Tmux("exit") as t:
+        w = Watched(t, binary, stdin=stdin)
+        w.start()
+        drive(c, t, w, label)
+        result = w.wait_result()
+        c.equal(result["status"], status, label + ": exit status")
+        c.equal(result["after"], result["before"], label + ": stty -g after the end")
+        c.equal(t.screen().cursor, cursor + (True,), label + ": cursor after the end")
+        c.check(wrap_flag(t), label + ": auto-wrap on after the end")
+        probe_checks(c, w.probe(), cursor, label)
+
+
 def main():
-    binary = sys.argv[1]
+    binary = os.path.abspath(sys.argv[1])
     c = Checks()
     for label, drive, stdin, status, cursor in CASES:
-        with Tmux("exit") as t:
-            w = Watched(t, binary, stdin=stdin)
-            w.start()
-            drive(c, t, w, label)
-            result = w.wait_result()
-            c.equal(result["status"], status, label + ": exit status")
-            c.equal(result["after"], result["before"], label + ": stty -g after the end")
-            c.equal(t.screen().cursor, cursor + (True,), label + ": cursor after the end")
-            c.check(wrap_flag(t), label + ": auto-wrap on after the end")
-            probe_checks(c, w.probe(), cursor, label)
+        run_case(c, binary, label, drive, stdin, status, cursor)
+    for label, setup, drive, status, cursor in LAUNCHED_CASES:
+        try:
+            run_case(c, launcher(binary, setup), label, drive, None, status, cursor)
+        except TmuxError as e:
+            c.check(False, label + ": " + str(e))
     c.finish()
 
 

@@ -1,13 +1,19 @@
 """What the terminal does to the program, in a real terminal: a window made
 too small and large again, Ctrl+Z and fg under a job-control shell (and
-Ctrl+Z where there is none), and a paste of a megabyte into a number prompt.
+Ctrl+Z where there is none), a paste of a megabyte into a number prompt, and
+SIGTERM while a frozen terminal reads nothing (on a bare pseudo-terminal).
 
     python3 test_terminal_faults.py /path/to/kaptorina
 """
 
+import fcntl
 import os
 import shlex
+import signal
+import struct
+import subprocess
 import sys
+import termios
 import time
 
 from termlib import Checks, Tmux, Watched, probe_checks, scratch_dir, wait_grid, wait_until, wrap_flag
@@ -155,6 +161,46 @@ def huge_paste(c, binary):
         finish_at_stop_screen(c, t, w, "after the paste")
 
 
+def frozen_terminal(c, binary):
+    """A terminal that reads nothing (frozen, or a stalled link): the program
+    blocks in a write, and SIGTERM must still end it within a second, by
+    that signal, with the terminal modes as found. Once with the terminal
+    made non-blocking by another program sharing it."""
+    for label, nonblocking in [("frozen terminal", False), ("frozen, non-blocking terminal", True)]:
+        master, slave = os.openpty()
+        try:
+            fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+            before = termios.tcgetattr(slave)
+            if nonblocking:
+                fcntl.fcntl(slave, fcntl.F_SETFL, fcntl.fcntl(slave, fcntl.F_GETFL) | os.O_NONBLOCK)
+            proc = subprocess.Popen([binary], stdin=slave, stdout=slave, stderr=slave, start_new_session=True)
+            # Screen after screen, each key taken alone so that each draws a
+            # frame, until the output queue is full and a write blocks.
+            os.write(master, b"x")
+            for _ in range(300):
+                os.write(master, b"1")
+                time.sleep(0.002)
+                os.write(master, b"5")
+                time.sleep(0.002)
+            time.sleep(0.2)
+            c.check(proc.poll() is None, label + ": still running, stuck in its output")
+            sent = time.monotonic()
+            proc.send_signal(signal.SIGTERM)
+            try:
+                status = proc.wait(timeout=1.0)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                status = proc.wait()
+                c.check(False, label + ": SIGTERM did not end it within a second")
+                continue
+            c.check(time.monotonic() - sent < 1.0, label + ": ended within a second")
+            c.equal(status, -signal.SIGTERM, label + ": ended by SIGTERM")
+            c.equal(termios.tcgetattr(slave), before, label + ": terminal modes as found")
+        finally:
+            os.close(master)
+            os.close(slave)
+
+
 def main():
     binary = os.path.abspath(sys.argv[1])
     c = Checks()
@@ -162,6 +208,7 @@ def main():
     suspend_and_fg(c, binary)
     suspend_without_job_control(c, binary)
     huge_paste(c, binary)
+    frozen_terminal(c, binary)
     c.finish()
 
 

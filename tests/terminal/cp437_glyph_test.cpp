@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/cp437.hpp"
-#include "terminal/renderer.hpp"
+#include "terminal/glyphs.hpp"
 #include "tests/support/screen_dump.hpp"
 
 namespace kap {

@@ -45,7 +45,16 @@ int recurse(int n) {
   return recurse(n + 1) + frame[0];
 }
 
-enum class Ending { StalledOutputThenTerm, UnexpectedSignal, StackOverflow };
+enum class Ending {
+  StalledOutputThenTerm,  // nobody reads until the signal is sent
+  FrozenTerminal,         // nobody reads until the program has ended
+  FrozenNonBlocking,      // the same, with O_NONBLOCK set on the terminal by another program
+  UnexpectedSignal,
+  BlockedByTheLauncher,
+  StackOverflow
+};
+
+bool frozen(Ending e) { return e == Ending::FrozenTerminal || e == Ending::FrozenNonBlocking; }
 
 struct FaultCase {
   const char* name;
@@ -67,6 +76,14 @@ TEST_P(TerminalFaults, LeaveTheTerminalAsFound) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    if (c.ending == Ending::BlockedByTheLauncher) {
+      // Started with the signal blocked, as a launcher may leave it.
+      sigset_t set;
+      sigemptyset(&set);
+      sigaddset(&set, c.signal);
+      sigprocmask(SIG_BLOCK, &set, nullptr);
+    }
+    if (c.ending == Ending::FrozenNonBlocking) fcntl(pty.tty, F_SETFL, fcntl(pty.tty, F_GETFL) | O_NONBLOCK);
     Terminal term(TerminalOptions{pty.tty, pty.tty, ColourMode::Ansi16});
     if (c.ending == Ending::StackOverflow) {
       Grid grid{};
@@ -76,23 +93,29 @@ TEST_P(TerminalFaults, LeaveTheTerminalAsFound) {
     drawForever(term);
   }
 
-  if (c.ending == Ending::StalledOutputThenTerm) {
+  if (c.ending == Ending::StalledOutputThenTerm || frozen(c.ending)) {
     // Nobody reads the terminal: the program blocks in its write.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     kill(child, c.signal);
-  } else if (c.ending == Ending::UnexpectedSignal) {
+  } else if (c.ending == Ending::UnexpectedSignal || c.ending == Ending::BlockedByTheLauncher) {
     std::string seen;
     while (seen.size() < 10000) seen += pty.readSome();  // it is drawing
     kill(child, c.signal);
   }
 
-  // It ends, and the restoring bytes can be read behind its last frame.
+  // It ends, and the restoring bytes can be read behind its last frame. A
+  // frozen terminal reads nothing until then: the end must come by itself,
+  // within a second.
   std::string out;
   int status = 0;
   bool ended = false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(frozen(c.ending) ? 1 : 10);
   while (!ended && std::chrono::steady_clock::now() < deadline) {
-    out += pty.readSome();
+    if (frozen(c.ending)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } else {
+      out += pty.readSome();
+    }
     ended = waitpid(child, &status, WNOHANG) == child;
   }
   if (!ended) {
@@ -112,9 +135,15 @@ TEST_P(TerminalFaults, LeaveTheTerminalAsFound) {
 
 INSTANTIATE_TEST_SUITE_P(Endings, TerminalFaults,
                          ::testing::Values(FaultCase{"SIGTERM while the output is stalled", Ending::StalledOutputThenTerm, SIGTERM},
+                                           FaultCase{"SIGTERM, the terminal frozen", Ending::FrozenTerminal, SIGTERM},
+                                           FaultCase{"SIGHUP, the terminal frozen", Ending::FrozenTerminal, SIGHUP},
+                                           FaultCase{"SIGTERM, frozen and non-blocking", Ending::FrozenNonBlocking, SIGTERM},
                                            FaultCase{"SIGHUP while the output is stalled", Ending::StalledOutputThenTerm, SIGHUP},
                                            FaultCase{"SIGUSR1", Ending::UnexpectedSignal, SIGUSR1},
                                            FaultCase{"SIGALRM", Ending::UnexpectedSignal, SIGALRM},
+                                           FaultCase{"SIGRTMIN", Ending::UnexpectedSignal, SIGRTMIN},
+                                           FaultCase{"SIGRTMAX", Ending::UnexpectedSignal, SIGRTMAX},
+                                           FaultCase{"SIGTERM blocked at start", Ending::BlockedByTheLauncher, SIGTERM},
                                            FaultCase{"stack overflow", Ending::StackOverflow, SIGSEGV}),
                          [](const ::testing::TestParamInfo<FaultCase>& param) {
                            return std::string(param.param.ending == Ending::StackOverflow ? "StackOverflow" : "Signal") +

@@ -54,7 +54,8 @@ TEST_F(TerminalInput, QuitKeyBehindOtherKeysIsSeenAtTheNextBreakPoint) {
   // Typed later, while "c" still waits: seen at a break point all the same,
   // without a key wait in between.
   pty.type("\x1c");
-  EXPECT_TRUE(kb.breakRequested());
+  EXPECT_FALSE(kb.breakRequested()) << "a plain query reads no input";
+  EXPECT_TRUE(kb.pollBreak());
   kb.clearBreak();
   EXPECT_EQ(kb.nextKey(Wait::None), plain('c')) << "the keys around it keep their order";
   EXPECT_FALSE(kb.breakRequested());

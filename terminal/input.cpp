@@ -1,0 +1,110 @@
+#include "terminal/input.hpp"
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <utility>
+
+#include "terminal/signals.hpp"
+
+namespace kap::term {
+
+using Clock = KeyDecoder::Clock;
+
+TtyInput::TtyInput(int fd, bool isTty, KeyDecoder decoder, std::function<void()> actOnSignals)
+    : fd_(fd), isTty_(isTty), decoder_(std::move(decoder)), actOnSignals_(std::move(actOnSignals)) {}
+
+// Reads every byte the input holds right now into the decoder, without
+// waiting, up to the type-ahead limit. Returns whether the input was found
+// empty, so that an open Esc may time out: while bytes are still waiting
+// the delay has passed only because the program was busy.
+bool TtyInput::readAvailable() {
+  while (!inputClosed_ && decoder_.queued() < kTypeAheadLimit) {
+    pollfd p{fd_, POLLIN, 0};
+    const int n = poll(&p, 1, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      close();
+      break;
+    }
+    if (n == 0) return true;
+    if ((p.revents & POLLNVAL) != 0) {
+      close();
+      break;
+    }
+    readOnce();
+  }
+  return inputClosed_;
+}
+
+// One read; the caller knows it will not block.
+void TtyInput::readOnce() {
+  unsigned char buf[4096];
+  const ssize_t n = read(fd_, buf, sizeof buf);
+  const auto now = Clock::now();
+  if (n > 0) {
+    const std::size_t atRead = decoder_.queued();
+    for (ssize_t i = 0; i < n; ++i) {
+      decoder_.feed(buf[i], now);
+      if (decoder_.takeBreak() && quitOrder_.quitKeyRead(atRead, decoder_.queued())) {
+        signals::breakRequest() = true;
+      }
+    }
+    if (decoder_.takeSuspend()) suspendKey_ = true;
+  } else if (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
+    close();  // the input is closed, or the terminal is gone (EIO)
+  }
+}
+
+void TtyInput::close() {
+  decoder_.finish();
+  inputClosed_ = true;
+}
+
+std::optional<Key> TtyInput::nextKey(Wait wait) {
+  for (;;) {
+    actOnSignals_();
+    if (auto key = takeKey()) return key;
+    if (inputClosed_) return std::nullopt;
+    if (wait == Wait::ForKeyOrBreak && signals::breakRequest()) return std::nullopt;
+    if (readAvailable()) decoder_.expire(Clock::now());
+    if (decoder_.hasKey() || inputClosed_ || suspendKey_) continue;
+    if (wait == Wait::ForKeyOrBreak && signals::breakRequest()) continue;
+    if (wait == Wait::None) {
+      actOnSignals_();
+      return takeKey();
+    }
+
+    // Block in the kernel until a byte or a signal comes, or the one
+    // deadline of an unfinished Esc sequence passes; no timeout otherwise.
+    int timeout = -1;
+    if (const auto deadline = decoder_.deadline()) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
+      timeout = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+    }
+    pollfd fds[2] = {{fd_, POLLIN, 0}, {signals::wakeFd(), POLLIN, 0}};
+    const int n = poll(fds, signals::wakeFd() >= 0 ? 2 : 1, timeout);
+    if (n < 0 && errno != EINTR) close();
+    if (n > 0 && fds[1].revents != 0) signals::drainWake();
+  }
+}
+
+std::optional<Key> TtyInput::takeKey() {
+  auto key = decoder_.take();
+  if (key && quitOrder_.keyTaken()) signals::breakRequest() = true;
+  return key;
+}
+
+void TtyInput::discardTypeAhead() {
+  decoder_.clear();
+  if (quitOrder_.queueDropped()) signals::breakRequest() = true;
+  if (isTty_) tcflush(fd_, TCIFLUSH);
+}
+
+bool TtyInput::takeSuspendKey() { return std::exchange(suspendKey_, false); }
+
+}  // namespace kap::term

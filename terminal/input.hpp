@@ -1,0 +1,53 @@
+// The keys of the real terminal: bytes read from the input as soon as they
+// are there, decoded, queued up to the type-ahead limit, and handed out in
+// order; the quit key recorded as the break request (behind the keys typed
+// before it), the suspend key handed to the terminal.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+
+#include "console/keyboard.hpp"
+#include "terminal/key_decoder.hpp"
+#include "terminal/quit_key_order.hpp"
+
+namespace kap::term {
+
+class TtyInput {
+ public:
+  // `actOnSignals` is called wherever the key wait could block or has
+  // woken: what the signal handlers (and the suspend key) recorded is acted
+  // on there.
+  TtyInput(int fd, bool isTty, KeyDecoder decoder, std::function<void()> actOnSignals);
+
+  std::optional<Key> nextKey(Wait wait);
+  // No key is queued and none can ever come again.
+  bool exhausted() const { return inputClosed_ && !decoder_.hasKey(); }
+  // Reads every byte the input holds right now, without waiting.
+  void pump() { readAvailable(); }
+  void discardTypeAhead();
+  // Whether the suspend key was typed since the last call; clears it.
+  bool takeSuspendKey();
+
+  // Keys typed ahead and not yet taken. Beyond this the input is left in the
+  // kernel (and the terminal's paste waits) until the program catches up, so
+  // that a huge paste costs no more memory than this.
+  static constexpr std::size_t kTypeAheadLimit = 4096;
+
+ private:
+  bool readAvailable();
+  void readOnce();
+  void close();
+  std::optional<Key> takeKey();
+
+  int fd_;
+  bool isTty_;
+  KeyDecoder decoder_;
+  std::function<void()> actOnSignals_;
+  QuitKeyOrder quitOrder_;
+  bool suspendKey_ = false;   // the suspend key was typed
+  bool inputClosed_ = false;  // no byte can ever be read again
+};
+
+}  // namespace kap::term

@@ -1,0 +1,96 @@
+#include "terminal/output.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "terminal/signals.hpp"
+
+namespace kap::term {
+
+TtyOutput::TtyOutput(int fd, int sizeFd, ColourMode colours) : fd_(fd), sizeFd_(sizeFd), renderer_(colours) {}
+
+void TtyOutput::updateSize() {
+  winsize ws{};
+  if (ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+    renderer_.resize(ws.ws_col, ws.ws_row);
+  } else if (ioctl(sizeFd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+    renderer_.resize(ws.ws_col, ws.ws_row);
+  }
+}
+
+void TtyOutput::present(const Grid& grid, const Cursor& cursor) {
+  lastGrid_ = grid;
+  lastCursor_ = cursor;
+  presented_ = true;
+  if (framesStopped_) return;
+  if (signals::takeResize()) updateSize();
+  writeFrame(grid, cursor);
+}
+
+void TtyOutput::repaint() {
+  if (!presented_ || framesStopped_) return;
+  writeFrame(lastGrid_, lastCursor_);
+}
+
+void TtyOutput::writeFrame(const Grid& grid, const Cursor& cursor) {
+  frame_.clear();
+  renderer_.render(grid, cursor, frame_);
+  write(frame_);
+}
+
+// One write per frame; the loop only covers partial writes and signals.
+// A terminal that reads nothing (frozen, or a stalled link) must not keep
+// SIGTERM from ending the program: after every short write, interrupted
+// call or wake-up, a pending end drops the rest of the frame, and the
+// restore that follows fits into the emptied queue.
+void TtyOutput::write(std::string_view bytes) {
+  bool drained = false;  // a wake-up meant for the key wait was taken here
+  while (!bytes.empty()) {
+    if (signals::terminatePending()) {
+      dropQueued();
+      break;
+    }
+    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // Someone else made the output non-blocking: wait until it takes
+      // more, or a signal comes.
+      pollfd p[2] = {{fd_, POLLOUT, 0}, {signals::wakeFd(), POLLIN, 0}};
+      if (poll(p, signals::wakeFd() >= 0 ? 2 : 1, -1) > 0 && p[1].revents != 0) {
+        signals::drainWake();
+        drained = true;
+      }
+    } else {
+      break;  // the output is gone; keys may still come
+    }
+  }
+  if (drained) signals::wakeAgain();
+}
+
+void TtyOutput::dropQueued() {
+  if (isatty(fd_) == 1) tcflush(fd_, TCOFLUSH);
+}
+
+void TtyOutput::writeLast(std::string_view bytes) {
+  const int flags = fcntl(fd_, F_GETFL);
+  const bool wasBlocking = flags >= 0 && (flags & O_NONBLOCK) == 0;
+  if (wasBlocking) fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
+  for (int attempt = 0; attempt < 2 && !bytes.empty(); ++attempt) {
+    ssize_t n;
+    do n = ::write(fd_, bytes.data(), bytes.size());
+    while (n < 0 && errno == EINTR);
+    if (n > 0) bytes.remove_prefix(static_cast<std::size_t>(n));
+    if (!bytes.empty()) dropQueued();  // the terminal reads nothing: what waits for it goes
+  }
+  if (wasBlocking) fcntl(fd_, F_SETFL, flags);
+}
+
+}  // namespace kap::term

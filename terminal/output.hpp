@@ -1,0 +1,57 @@
+// The frames of the real terminal: rendered against what the terminal
+// shows, written whole, and painted again when the terminal lost them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "console/screen.hpp"
+#include "terminal/renderer.hpp"
+
+namespace kap::term {
+
+class TtyOutput {
+ public:
+  // Frames go to `fd`; the window size is asked of `fd`, or of `sizeFd`
+  // when `fd` is no terminal.
+  TtyOutput(int fd, int sizeFd, ColourMode colours);
+
+  // Shows this frame, and remembers it for a repaint.
+  void present(const Grid& grid, const Cursor& cursor);
+  // Shows the last frame again, as far as the terminal lost it.
+  void repaint();
+  void bell() { renderer_.bell(); }
+  // The terminal shows something unknown: the next frame paints everything.
+  void invalidate() { renderer_.invalidate(); }
+  // Asks the terminal's size, for the frames from now on.
+  void updateSize();
+  // Appends the bytes that leave the last frame on the screen with the
+  // cursor at the console's cursor and the colours reset.
+  void leave(std::string& out) { renderer_.leave(lastCursor_, out); }
+  // From now on frames are remembered but not written: the terminal has
+  // been handed back for good.
+  void stopFrames() { framesStopped_ = true; }
+
+  // Writes all of the bytes; the loop only covers partial writes and signals.
+  // A pending end (SIGTERM and the like) drops what is left.
+  void write(std::string_view bytes);
+  // The last bytes before the process ends: written without ever blocking,
+  // at the price of output the terminal has not taken yet.
+  void writeLast(std::string_view bytes);
+
+ private:
+  void writeFrame(const Grid& grid, const Cursor& cursor);
+  // Output queued for the terminal and not yet taken is thrown away.
+  void dropQueued();
+
+  int fd_;
+  int sizeFd_;
+  Renderer renderer_;
+  bool framesStopped_ = false;
+  bool presented_ = false;  // a frame exists to repaint
+  Grid lastGrid_{};
+  Cursor lastCursor_{};
+  std::string frame_;  // reused from frame to frame
+};
+
+}  // namespace kap::term
