@@ -80,7 +80,7 @@ std::optional<Family> familyOf(std::uint16_t virtualKey) {
 // between them, its codes 120-131 for the row of digits, 165 for Alt+Tab.
 std::optional<std::uint8_t> altScanOf(std::uint16_t scanCode) {
   if (scanCode >= 2 && scanCode <= 13) return static_cast<std::uint8_t>(scanCode + 118);
-  if (scanCode == 15) return 165;
+  if (scanCode == scan::kTab) return scan::kAltTab;
   const bool block = scanCode == 1 || scanCode == 14 || (scanCode >= 16 && scanCode <= 28) ||
                      (scanCode >= 30 && scanCode <= 41) || (scanCode >= 43 && scanCode <= 53);
   if (block) return static_cast<std::uint8_t>(scanCode);
@@ -121,18 +121,18 @@ KeyInput keyInputOf(const KeyEvent& e) {
     if (const auto scanCode = altScanOf(e.scanCode)) return pressed(0, *scanCode, count);
   }
   switch (e.virtualKey) {
-    case vk::kEscape: return pressed(27, 1, count);
-    case vk::kReturn: return pressed(ctrl ? 10 : 13, 28, count);
-    case vk::kBack: return pressed(ctrl ? 127 : 8, 14, count);
+    case vk::kEscape: return pressed(27, scan::kEsc, count);
+    case vk::kReturn: return pressed(ctrl ? 10 : 13, scan::kEnter, count);
+    case vk::kBack: return pressed(ctrl ? 127 : 8, scan::kBackspace, count);
     case vk::kTab:
-      if (shift) return pressed(0, 15, count);
+      if (shift) return pressed(0, scan::kTab, count);
       if (ctrl) return pressed(0, 148, count);
-      return pressed(9, 15, count);
+      return pressed(9, scan::kTab, count);
     default: break;
   }
   const char16_t c = e.unicodeChar;
   if (c == 0) {
-    if (ctrl && e.virtualKey == '2') return pressed(0, 3, count);  // Ctrl+@
+    if (ctrl && e.virtualKey == '2') return pressed(0, scan::kCtrlAt, count);
     return {};  // Shift, Ctrl, Alt, Caps Lock and the like on their own
   }
   // Ctrl with a letter and the like: the control code itself is the key.
@@ -148,11 +148,7 @@ void TypeAhead::add(const KeyInput& input) {
       for (int i = 0; i < input.count && !full(); ++i) keys_.push_back(input.key);
       return;
     case KeyInput::Kind::Break:
-      if (keys_.size() == batchStart_) {
-        break_ = true;
-      } else if (keysBeforeBreak_ == 0) {
-        keysBeforeBreak_ = keys_.size();
-      }
+      if (order_.quitKeyRead(batchStart_, keys_.size())) break_ = true;
       return;
   }
 }
@@ -162,15 +158,14 @@ std::optional<Key> TypeAhead::take() {
   const Key key = keys_.front();
   keys_.pop_front();
   if (batchStart_ > 0) --batchStart_;
-  if (keysBeforeBreak_ > 0 && --keysBeforeBreak_ == 0) break_ = true;
+  if (order_.keyTaken()) break_ = true;
   return key;
 }
 
 void TypeAhead::clear() {
   keys_.clear();
   batchStart_ = 0;
-  if (keysBeforeBreak_ > 0) break_ = true;  // nothing is left to wait for
-  keysBeforeBreak_ = 0;
+  if (order_.queueDropped()) break_ = true;
 }
 
 bool TypeAhead::takeBreak() {

@@ -17,6 +17,7 @@
 
 #include "console/keyboard.hpp"
 #include "console/screen.hpp"
+#include "terminal/quit_key_order.hpp"
 
 namespace kap::win {
 
@@ -115,11 +116,9 @@ KeyInput keyInputOf(const KeyEvent& event);
 
 // --- Type-ahead ----------------------------------------------------------------
 
-// Keys read and not yet taken, in order, with the one rule about a break
-// key read in the input: keys that were read in the same batch before it
-// were typed before it, and a program that keeps up would have taken them
-// already; so the break comes due once they (and what was queued before
-// them) have been taken. A break key read on its own comes due at once.
+// Keys read and not yet taken, in order. A break key read among them
+// follows the terminal's rule for its quit key (term::QuitKeyOrder): keys
+// read in the same batch before it count first.
 class TypeAhead {
  public:
   // Beyond this the input is left in the console's buffer.
@@ -138,7 +137,7 @@ class TypeAhead {
  private:
   std::deque<Key> keys_;
   std::size_t batchStart_ = 0;
-  std::size_t keysBeforeBreak_ = 0;
+  term::QuitKeyOrder order_;
   bool break_ = false;
 };
 

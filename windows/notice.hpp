@@ -1,5 +1,6 @@
-// The notice shown in place of the screen while the window is smaller than
-// 80 x 25, as lines of UTF-16 that fit a window of cols x rows.
+// The too-small notice for the console: the terminal's notice text and
+// word-wrap (terminal/notice.hpp), as UTF-16 lines for a window of
+// cols x rows.
 #pragma once
 
 #include <string>

@@ -146,6 +146,12 @@ struct WindowsConsole::Impl {
     std::optional<Key> nextKey(Wait wait) override { return impl_.nextKey(wait); }
     bool inputEnded() const override { return impl_.ended; }
     bool breakRequested() const override { return g_break.load(); }
+    // A Ctrl+Break key typed behind keys still queued is seen here, at the
+    // next break point, and not only once the keys before it are taken.
+    bool pollBreak() override {
+      impl_.pump();
+      return g_break.load();
+    }
     void clearBreak() override { g_break = false; }
     void discardTypeAhead() override { impl_.discardTypeAhead(); }
 
