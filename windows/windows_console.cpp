@@ -103,6 +103,13 @@ void restoreModes() {
   std::abort();
 }
 
+// A crash: the modes put back, then the system's own handling goes on.
+LPTOP_LEVEL_EXCEPTION_FILTER g_previousFilter = nullptr;
+LONG WINAPI onCrash(EXCEPTION_POINTERS* info) {
+  if (g_active.exchange(false)) restoreModes();
+  return g_previousFilter != nullptr ? g_previousFilter(info) : EXCEPTION_CONTINUE_SEARCH;
+}
+
 // The console's own handle when the standard one is redirected.
 HANDLE consoleHandle(DWORD standard, const wchar_t* name, bool& opened) {
   HANDLE h = GetStdHandle(standard);
@@ -186,6 +193,7 @@ struct WindowsConsole::Impl {
     SetConsoleCtrlHandler(onControl, TRUE);
     g_active = true;
     g_previousTerminate = std::set_terminate(onTerminate);
+    g_previousFilter = SetUnhandledExceptionFilter(onCrash);
     epoch = Clock::now();
   }
 
@@ -193,6 +201,7 @@ struct WindowsConsole::Impl {
     leave();
     SetConsoleCtrlHandler(onControl, FALSE);
     std::set_terminate(g_previousTerminate);
+    SetUnhandledExceptionFilter(g_previousFilter);
     if (ownIn) CloseHandle(in);
     if (ownOut) CloseHandle(out);
     CloseHandle(g_wake);

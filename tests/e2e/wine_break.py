@@ -8,7 +8,8 @@
   line kept, the cursor visible behind it, exit status 0.
 - Ctrl+C is the ordinary key 3: it ends nothing.
 - A window smaller than 80 x 25 shows the notice, wrapped to the window, and
-  holds the keys.
+  holds the keys; in a larger one the screen stands at its top-left, with
+  blanks beside and below it.
 
 Usage: python3 wine_break.py kaptorina.exe wine-run wine-prefix send_break.exe
 """
@@ -102,6 +103,20 @@ class BreakUnderWine(unittest.TestCase):
             self.assertIn("Maak het venster", s.text())
             self.assertFalse(s.cursor[2], "the cursor is hidden behind the notice")
             self.assertIsNone(t.program_status())
+
+    def test_a_larger_window_shows_the_screen_at_its_top_left_and_blank_beside_it(self):
+        with self.pane("wine-large", cols=100, rows=30) as t:
+            t.start_program()
+            t.wait_screen("shell_title")
+            t.send("x")
+            t.wait_screen("shell_main_menu")
+            t.send("9")
+            self.assertEqual(t.wait_program_end(), 0)
+            s = t.wait_screen("shell_stop", blink="on")
+            self.assertEqual(s.cursor, (18, 1, True))
+            outside = [(r, c) for r in range(1, 31) for c in range(1, 101)
+                       if (r > 25 or c > 80) and (s.cell(r, c)[0] != " " or s.cell(r, c)[2] not in (None, 0))]
+            self.assertEqual(outside, [], "cells outside the 80 x 25 grid")
 
 
 if __name__ == "__main__":
