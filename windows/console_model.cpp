@@ -42,6 +42,24 @@ std::chrono::steady_clock::duration untilBlinkChange(std::chrono::steady_clock::
   return phase - elapsed % phase;
 }
 
+DrawStep nextDrawStep(const Shown& shown, const WindowArea& window, const Grid& grid, const Cursor& cursor,
+                      bool blinkVisible, bool finalFrame) {
+  if (!fitsGrid(window) && !finalFrame) {
+    const bool noticeShown = shown.what == Shown::What::Notice && shown.window == window;
+    return noticeShown ? DrawStep::Nothing : DrawStep::Notice;
+  }
+  if (shown.what != Shown::What::Frame || !(shown.window == window)) return DrawStep::FrameAndBlanks;
+  const bool same = shown.grid == grid && shown.cursor == cursor && shown.blinkVisible == blinkVisible;
+  return same ? DrawStep::Nothing : DrawStep::Frame;
+}
+
+std::optional<std::chrono::milliseconds> keyWaitTimeout(bool fits, bool blinking,
+                                                        std::chrono::steady_clock::duration elapsed) {
+  if (!fits) return kSizePoll;
+  if (!blinking) return std::nullopt;
+  return std::chrono::ceil<std::chrono::milliseconds>(untilBlinkChange(elapsed));
+}
+
 namespace {
 
 // The PC scan codes of one extended key, plain and with each modifier.

@@ -70,6 +70,47 @@ inline constexpr std::chrono::milliseconds kBlinkPhase{229};
 bool blinkVisibleAt(std::chrono::steady_clock::duration elapsed);
 std::chrono::steady_clock::duration untilBlinkChange(std::chrono::steady_clock::duration elapsed);
 
+// --- Drawing and waiting -------------------------------------------------------
+
+// The window: its top-left cell in the console's buffer and its size.
+struct WindowArea {
+  int left = 0, top = 0;
+  int cols = 0, rows = 0;
+  friend constexpr bool operator==(const WindowArea&, const WindowArea&) = default;
+};
+constexpr bool fitsGrid(const WindowArea& w) { return w.cols >= kCols && w.rows >= kRows; }
+
+// What the console shows, as the layer last drew it.
+struct Shown {
+  enum class What { Unknown, Frame, Notice };
+  What what = What::Unknown;
+  WindowArea window{};
+  Grid grid{};
+  Cursor cursor{};
+  bool blinkVisible = true;
+};
+
+enum class DrawStep {
+  Nothing,          // the console shows this already
+  Notice,           // the window is too small: the notice, once per window size
+  Frame,            // the frame, into the window shown before
+  FrameAndBlanks,   // the frame, and blanks beside and below it: a new window
+};
+
+// What to do to make the console show this frame in this window. At the end
+// of the run (finalFrame) the frame goes into even a window too small for
+// it: the console's buffer keeps it.
+DrawStep nextDrawStep(const Shown& shown, const WindowArea& window, const Grid& grid, const Cursor& cursor,
+                      bool blinkVisible, bool finalFrame);
+
+// How long a key wait may sleep without input: without end (nullopt)
+// unless some glyph blinks (until its next change) or the window is too
+// small (a short while, to look at its size again: a console reports a
+// change of its buffer, but not always one of its window).
+inline constexpr std::chrono::milliseconds kSizePoll{200};
+std::optional<std::chrono::milliseconds> keyWaitTimeout(bool fits, bool blinking,
+                                                        std::chrono::steady_clock::duration elapsed);
+
 // --- Keys --------------------------------------------------------------------
 
 // Virtual-key codes that matter here.

@@ -35,10 +35,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// While the window is too small, how often its size is looked at: a
-// console reports a change of its buffer, but not always one of the window.
-constexpr DWORD kSizePollMs = 200;
-
 // What the control handler records; the key wait acts on it. The handler
 // runs on a thread of its own that the system starts.
 std::atomic<bool> g_break{false};
@@ -128,11 +124,9 @@ DWORD rawInputMode(DWORD found) {
   return ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS | (found & ENABLE_INSERT_MODE);
 }
 
-struct Window {
-  SHORT left = 0, top = 0;
-  int cols = 0, rows = 0;
-  friend bool operator==(const Window&, const Window&) = default;
-};
+COORD cellOf(const WindowArea& w, int row, int col) {
+  return COORD{static_cast<SHORT>(w.left + col - 1), static_cast<SHORT>(w.top + row - 1)};
+}
 
 }  // namespace
 
@@ -229,14 +223,12 @@ struct WindowsConsole::Impl {
     }
   }
 
-  std::optional<Window> window() const {
+  std::optional<WindowArea> window() const {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (!GetConsoleScreenBufferInfo(out, &info)) return std::nullopt;
-    return Window{info.srWindow.Left, info.srWindow.Top, info.srWindow.Right - info.srWindow.Left + 1,
-                  info.srWindow.Bottom - info.srWindow.Top + 1};
+    return WindowArea{info.srWindow.Left, info.srWindow.Top, info.srWindow.Right - info.srWindow.Left + 1,
+                      info.srWindow.Bottom - info.srWindow.Top + 1};
   }
-
-  static bool fitsIn(const Window& w) { return w.cols >= kCols && w.rows >= kRows; }
 
   // --- Output ---------------------------------------------------------------
 
@@ -254,34 +246,23 @@ struct WindowsConsole::Impl {
     if (!presented || finished) return;
     const auto w = window();
     if (!w) return;
-    fits = fitsIn(*w);
-    // At the end the frame is written even into a window too small for
-    // it: the console's buffer keeps it, and a larger window shows it.
-    if (!fits && !finalFrame) {
-      if (!noticeShown || !(*w == shownWindow)) showNotice(*w);
-      return;
-    }
+    fits = fitsGrid(*w);
     const bool visible = finalFrame || !blinking || blinkVisibleAt(Clock::now() - epoch);
-    const bool sameWindow = shown && *w == shownWindow;
-    if (sameWindow && lastGrid == shownGrid && visible == shownVisible && lastCursor == shownCursor) return;
-    if (!sameWindow) blankOutside(*w);
-
+    switch (nextDrawStep(shown, *w, lastGrid, lastCursor, visible, finalFrame)) {
+      case DrawStep::Nothing: return;
+      case DrawStep::Notice: return showNotice(*w);
+      case DrawStep::FrameAndBlanks: blankOutside(*w); break;
+      case DrawStep::Frame: break;
+    }
     frameCells(lastGrid, visible, frame);
     static_assert(sizeof frame == sizeof cells);
     std::memcpy(cells.data(), frame.data(), sizeof cells);
-    SMALL_RECT region{w->left, w->top, static_cast<SHORT>(w->left + kCols - 1), static_cast<SHORT>(w->top + kRows - 1)};
+    SMALL_RECT region{static_cast<SHORT>(w->left), static_cast<SHORT>(w->top), static_cast<SHORT>(w->left + kCols - 1),
+                      static_cast<SHORT>(w->top + kRows - 1)};
     WriteConsoleOutputW(out, cells.data(), COORD{kCols, kRows}, COORD{0, 0}, &region);
-
-    const COORD at{static_cast<SHORT>(w->left + lastCursor.col - 1), static_cast<SHORT>(w->top + lastCursor.row - 1)};
-    SetConsoleCursorPosition(out, at);
+    SetConsoleCursorPosition(out, cellOf(*w, lastCursor.row, lastCursor.col));
     showCursor(lastCursor.visible);
-
-    shown = true;
-    noticeShown = false;
-    shownWindow = *w;
-    shownGrid = lastGrid;
-    shownCursor = lastCursor;
-    shownVisible = visible;
+    shown = Shown{Shown::What::Frame, *w, lastGrid, lastCursor, visible};
   }
 
   void showCursor(bool visible) {
@@ -294,7 +275,7 @@ struct WindowsConsole::Impl {
 
   // Blanks (light grey on black) the parts of the window beside and below
   // the grid, so that nothing of what was there before shows next to it.
-  void blankOutside(const Window& w) {
+  void blankOutside(const WindowArea& w) {
     DWORD written = 0;
     auto blank = [&](SHORT x, SHORT y, int n) {
       if (n <= 0) return;
@@ -306,17 +287,17 @@ struct WindowsConsole::Impl {
       if (r < kRows) {
         blank(static_cast<SHORT>(w.left + kCols), y, w.cols - kCols);
       } else {
-        blank(w.left, y, w.cols);
+        blank(static_cast<SHORT>(w.left), y, w.cols);
       }
     }
   }
 
-  void showNotice(const Window& w) {
+  void showNotice(const WindowArea& w) {
     const std::vector<std::u16string> lines = noticeLines(w.cols, w.rows);
     DWORD written = 0;
     showCursor(false);
     for (int r = 0; r < w.rows; ++r) {
-      const COORD at{w.left, static_cast<SHORT>(w.top + r)};
+      const COORD at = cellOf(w, r + 1, 1);
       FillConsoleOutputCharacterW(out, L' ', static_cast<DWORD>(w.cols), at, &written);
       FillConsoleOutputAttribute(out, 0x07, static_cast<DWORD>(w.cols), at, &written);
       if (static_cast<std::size_t>(r) < lines.size()) {
@@ -325,10 +306,10 @@ struct WindowsConsole::Impl {
                                      static_cast<DWORD>(line.size()), at, &written);
       }
     }
-    SetConsoleCursorPosition(out, COORD{w.left, w.top});
-    noticeShown = true;
-    shown = false;
-    shownWindow = w;
+    SetConsoleCursorPosition(out, cellOf(w, 1, 1));
+    shown = Shown{};
+    shown.what = Shown::What::Notice;
+    shown.window = w;
   }
 
   // --- Input ----------------------------------------------------------------
@@ -392,13 +373,8 @@ struct WindowsConsole::Impl {
       // Block until input or a control event comes; wake up only for the
       // next change of the blink, or to look at the size of a window that
       // is too small.
-      DWORD timeout = INFINITE;
-      if (!fits) {
-        timeout = kSizePollMs;
-      } else if (blinking) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(untilBlinkChange(Clock::now() - epoch));
-        timeout = static_cast<DWORD>(left.count());
-      }
+      const auto sleep = keyWaitTimeout(fits, blinking, Clock::now() - epoch);
+      const DWORD timeout = sleep ? static_cast<DWORD>(sleep->count()) : INFINITE;
       // With the type-ahead full, or while the window is too small, the
       // console's input may stay unread: then only the control events and
       // the timeout can end the wait.
@@ -421,10 +397,7 @@ struct WindowsConsole::Impl {
     blinking = false;
     draw(true);
     setPalette();
-    if (const auto w = window(); w && presented) {
-      SetConsoleCursorPosition(out, COORD{static_cast<SHORT>(w->left + lastCursor.col - 1),
-                                          static_cast<SHORT>(w->top + lastCursor.row - 1)});
-    }
+    if (const auto w = window(); w && presented) SetConsoleCursorPosition(out, cellOf(*w, lastCursor.row, lastCursor.col));
     finished = true;
     restoreModes();
     SetEvent(g_restored);
@@ -445,13 +418,7 @@ struct WindowsConsole::Impl {
   bool blinking = false;  // some glyph of the last frame blinks
   bool fits = true;       // the window is at least 80 x 25
 
-  // What the console shows.
-  bool shown = false;
-  bool noticeShown = false;
-  Window shownWindow{};
-  Grid shownGrid{};
-  Cursor shownCursor{};
-  bool shownVisible = true;
+  Shown shown;  // what the console shows
   std::optional<bool> cursorShown;
 
   ConsoleFrame frame{};

@@ -74,6 +74,54 @@ TEST(BlinkTimingTest, OnFirstThenOffEveryPhase) {
   EXPECT_EQ(untilBlinkChange(milliseconds(229)), milliseconds(229));
 }
 
+// --- Drawing and waiting ---------------------------------------------------------
+
+TEST(DrawStepTest, WritesOnlyWhatChangedAndTheNoticeOncePerSize) {
+  const WindowArea fit{0, 0, 80, 25};
+  Grid g{};
+  Cursor at{3, 5, false};
+  Shown shown;
+  // Nothing shown yet: the frame, and blanks around it.
+  EXPECT_EQ(nextDrawStep(shown, fit, g, at, true, false), DrawStep::FrameAndBlanks);
+  shown = Shown{Shown::What::Frame, fit, g, at, true};
+  // The same frame again: nothing is written, however often.
+  EXPECT_EQ(nextDrawStep(shown, fit, g, at, true, false), DrawStep::Nothing);
+  // A cell, the cursor (its place or visibility), the blink phase: the frame.
+  Grid changed = g;
+  changed[24][79].glyph = 'x';
+  EXPECT_EQ(nextDrawStep(shown, fit, changed, at, true, false), DrawStep::Frame);
+  EXPECT_EQ(nextDrawStep(shown, fit, g, Cursor{3, 6, false}, true, false), DrawStep::Frame);
+  EXPECT_EQ(nextDrawStep(shown, fit, g, Cursor{3, 5, true}, true, false), DrawStep::Frame);
+  EXPECT_EQ(nextDrawStep(shown, fit, g, at, false, false), DrawStep::Frame);
+  // A larger window, or one scrolled elsewhere in the buffer: a new window.
+  EXPECT_EQ(nextDrawStep(shown, WindowArea{0, 0, 120, 30}, g, at, true, false), DrawStep::FrameAndBlanks);
+  EXPECT_EQ(nextDrawStep(shown, WindowArea{0, 40, 80, 25}, g, at, true, false), DrawStep::FrameAndBlanks);
+
+  // Too small by a column or by a row: the notice, once for each size.
+  for (const WindowArea small : {WindowArea{0, 0, 79, 25}, WindowArea{0, 0, 80, 24}}) {
+    EXPECT_EQ(nextDrawStep(shown, small, g, at, true, false), DrawStep::Notice);
+    Shown notice;
+    notice.what = Shown::What::Notice;
+    notice.window = small;
+    EXPECT_EQ(nextDrawStep(notice, small, changed, at, true, false), DrawStep::Nothing);
+    EXPECT_EQ(nextDrawStep(notice, WindowArea{0, 0, 60, 20}, g, at, true, false), DrawStep::Notice);
+    // Large enough again: the whole frame, on a window cleared around it.
+    EXPECT_EQ(nextDrawStep(notice, fit, g, at, true, false), DrawStep::FrameAndBlanks);
+    // The last frame of the run goes into the buffer even so.
+    EXPECT_EQ(nextDrawStep(notice, small, g, at, true, true), DrawStep::FrameAndBlanks);
+  }
+}
+
+TEST(KeyWaitTest, WakesUpOnlyForTheBlinkOrToWatchAWindowTooSmall) {
+  using std::chrono::milliseconds;
+  EXPECT_EQ(keyWaitTimeout(true, false, milliseconds(5000)), std::nullopt);
+  EXPECT_EQ(keyWaitTimeout(true, true, milliseconds(0)), milliseconds(229));
+  EXPECT_EQ(keyWaitTimeout(true, true, milliseconds(300)), milliseconds(158));
+  EXPECT_EQ(keyWaitTimeout(true, true, std::chrono::microseconds(228'500)), milliseconds(1));  // never 0 early
+  EXPECT_EQ(keyWaitTimeout(false, false, milliseconds(0)), kSizePoll);
+  EXPECT_EQ(keyWaitTimeout(false, true, milliseconds(0)), kSizePoll);
+}
+
 // --- Keys ---------------------------------------------------------------------
 
 constexpr std::uint32_t kShift = keystate::kShift, kCtrl = keystate::kLeftCtrl, kAlt = keystate::kLeftAlt,
