@@ -130,6 +130,11 @@ KeyInput keyInputOf(const KeyEvent& e) {
     if (ctrl && !shift && !alt) return KeyInput{KeyInput::Kind::Break, {}, 1};
     return {};
   }
+  const bool keypad = (e.controlKeys & keystate::kEnhanced) == 0 && e.virtualKey >= vk::kPrior &&
+                      e.virtualKey <= vk::kDelete;
+  // Alt with the keypad's digits (cursor keys while Num Lock is off) types
+  // a character by its number, which comes with the release of Alt.
+  if (alt && keypad) return {};
   if (const auto family = familyOf(e.virtualKey)) {
     const std::uint8_t scanCode = alt ? family->alt : ctrl ? family->ctrl : shift ? family->shift : family->plain;
     return pressed(0, scanCode, count);
