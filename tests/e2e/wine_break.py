@@ -1,7 +1,7 @@
 """kaptorina.exe under wine in tmux: the break request and the window size.
 
 - Ctrl+Break (a VK_CANCEL key event written into the program's console by
-  the helper send_break.exe; wine cannot raise CTRL_BREAK_EVENT) during the
+  the helper console_probe.exe; wine cannot raise CTRL_BREAK_EVENT) during the
   title pause is only recorded; the next key ends the pause and the run ends
   at the key read after it, the title screen kept, exit status 0.
 - Ctrl+Break while a number is typed ends the run at once, the partly typed
@@ -11,11 +11,10 @@
   holds the keys; in a larger one the screen stands at its top-left, with
   blanks beside and below it.
 
-Usage: python3 wine_break.py kaptorina.exe wine-run wine-prefix send_break.exe
+Usage: python3 wine_break.py kaptorina.exe wine-run wine-prefix console_probe.exe
 """
 
 import os
-import subprocess
 import sys
 import time
 import unittest
@@ -28,19 +27,9 @@ PROMPT = "wat is de waarde v/d weerstand in Ω ? "
 NOTICE = "Maak het venster minstens 80 × 25 tekens groot."
 
 
-def press_break(wine_run, prefix, helper):
-    subprocess.run([wine_run, prefix, helper, "kaptorina.exe"], check=True, timeout=60,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-
 class BreakUnderWine(unittest.TestCase):
     def pane(self, name, **size):
-        exe, wine_run, prefix, _ = ARGS
-        return WinePane(name, exe, wine_run, prefix, **size)
-
-    def press_break(self):
-        _, wine_run, prefix, helper = ARGS
-        press_break(wine_run, prefix, helper)
+        return WinePane(name, *ARGS, **size)
 
     def test_break_in_a_pause_waits_for_the_next_key(self):
         with self.pane("wine-break-pause") as t:
@@ -59,7 +48,7 @@ class BreakUnderWine(unittest.TestCase):
         with self.pane("wine-break-pause") as t:
             t.start_program()
             t.wait_screen("shell_title")
-            self.press_break()
+            t.press_break()
             time.sleep(0.5)
             self.assertIsNone(t.program_status(), "a break in a pause ended the pause")
             t.send("x")
@@ -80,7 +69,7 @@ class BreakUnderWine(unittest.TestCase):
             t.wait_for(PROMPT)
             t.type("12")
             t.wait_for(PROMPT + "12")
-            self.press_break()
+            t.press_break()
             self.assertEqual(t.wait_program_end(), 0)
             s = t.screen()
             self.assertEqual(s.rows[6].rstrip(), PROMPT + "12")
@@ -121,7 +110,7 @@ class BreakUnderWine(unittest.TestCase):
 
 if __name__ == "__main__":
     if len(sys.argv) < 5:
-        sys.exit("usage: wine_break.py kaptorina.exe wine-run wine-prefix send_break.exe")
+        sys.exit("usage: wine_break.py kaptorina.exe wine-run wine-prefix console_probe.exe")
     ARGS = [os.path.abspath(a) for a in sys.argv[1:5]]
     del sys.argv[1:5]
     unittest.main(verbosity=2)

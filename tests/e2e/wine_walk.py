@@ -2,11 +2,11 @@
 menu, screen, calculation and error recovery as the Unix build's
 (test_walk.py, its tables), each screen compared cell by cell with the same
 fixtures (winelib.compare: glyph, colours, blink as the glyph going off and
-on, cursor). The blinking line of the input-error screen must be seen in
+on, the cursor's visibility; its place read from the console itself). The blinking line of the input-error screen must be seen in
 both phases at the PC's rate; the stop screen must stay after the end with
 its glyphs shown, the cursor visible under it, and exit status 0.
 
-Usage: python3 wine_walk.py kaptorina.exe path/to/wine-run wine-prefix [send_break.exe]
+Usage: python3 wine_walk.py kaptorina.exe path/to/wine-run wine-prefix console_probe.exe
 """
 
 import os
@@ -17,6 +17,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import test_walk  # noqa: E402
 from test_walk import AIR_COIL_BY_ZERO, CAPACITOR_TABLES, CAPACITORS, COILS, RESISTORS  # noqa: E402
+from tmuxlib import read_fixture  # noqa: E402
 from winelib import WinePane, blink_phase  # noqa: E402
 
 ARGS = None
@@ -25,6 +26,11 @@ ARGS = None
 class WineWalk(test_walk.Walk):
     def expect(self, fixture):
         self.t.wait_screen(fixture)
+        # The place of the cursor, hidden or not, from the console itself.
+        _, cursor = read_fixture(fixture)
+        got = self.t.console_cursor()
+        if got != cursor:
+            raise AssertionError("%s: console cursor %r, expected %r" % (fixture, got, cursor))
         self.seen.append(fixture)
 
 
@@ -45,9 +51,8 @@ def blink_changes(t, fixture, seconds):
 
 class WalkThroughEveryScreenUnderWine(unittest.TestCase):
     def test_walk(self):
-        exe, wine_run, prefix = ARGS
         started = time.monotonic()
-        with WinePane("wine-walk", exe, wine_run, prefix) as t:
+        with WinePane("wine-walk", *ARGS) as t:
             t.start_program()
             w = WineWalk(t)
             w.expect("shell_title")
@@ -98,8 +103,8 @@ class WalkThroughEveryScreenUnderWine(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 4:
-        sys.exit("usage: wine_walk.py kaptorina.exe wine-run wine-prefix")
-    ARGS = [os.path.abspath(a) for a in sys.argv[1:4]]
-    del sys.argv[1:5 if len(sys.argv) > 4 and sys.argv[4].endswith(".exe") else 4]
+    if len(sys.argv) < 5:
+        sys.exit("usage: wine_walk.py kaptorina.exe wine-run wine-prefix console_probe.exe")
+    ARGS = [os.path.abspath(a) for a in sys.argv[1:5]]
+    del sys.argv[1:5]
     unittest.main(verbosity=2)

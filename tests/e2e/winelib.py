@@ -19,7 +19,9 @@ fixture (tests/fixtures, the same files the Unix build is compared with):
   blank, all of them in the same phase (or only the glyph, where asked);
 - wine moves the pane's cursor only while the console's cursor is visible,
   so the place of a hidden cursor is not in the pane: its visibility is
-  compared always, its place while it is visible.
+  compared always, its place while it is visible; console_cursor() reads
+  the place from the console itself (console_probe.exe, attached to the
+  program's console), hidden or not.
 
 The wine prefix is made before the pane starts (wineboot outside the pane)
 and only that prefix's wineserver is ended at the end. The pane's command
@@ -38,6 +40,23 @@ from tmuxlib import Tmux, TmuxError, read_fixture
 def prepare_prefix(wine_run, prefix):
     """Makes the wine prefix if it is not there yet (a few seconds once)."""
     subprocess.run([wine_run, prefix], check=True, timeout=240)
+
+
+def console_cursor(wine_run, prefix, probe, exe_name="kaptorina.exe"):
+    """(row, col, visible) of the program's console cursor, from the
+    window's top-left, 1-based; None when the program is not there."""
+    proc = subprocess.run([wine_run, prefix, probe, "cursor", exe_name], capture_output=True, text=True,
+                          timeout=60)
+    if proc.returncode != 0:
+        return None
+    row, col, shown = proc.stdout.split()
+    return int(row), int(col), shown == "visible"
+
+
+def press_break(wine_run, prefix, probe, exe_name="kaptorina.exe"):
+    """Ctrl+Break in the program's console, as a VK_CANCEL key event."""
+    subprocess.run([wine_run, prefix, probe, "break", exe_name], check=True, timeout=60,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
 def end_wineserver(prefix):
@@ -98,11 +117,12 @@ def blink_phase(screen, name):
 
 
 class WinePane(Tmux):
-    def __init__(self, name, exe, wine_run, prefix, cols=80, rows=25):
+    def __init__(self, name, exe, wine_run, prefix, probe=None, cols=80, rows=25):
         super().__init__(name, cols=cols, rows=rows)
         self.exe = exe
         self.wine_run = wine_run
         self.prefix = prefix
+        self.probe = probe
         for var in ("DISPLAY", "WAYLAND_DISPLAY"):
             self.env.pop(var, None)
 
@@ -138,6 +158,12 @@ class WinePane(Tmux):
             if time.monotonic() > deadline:
                 raise TmuxError("the program did not end; last screen:\n%s" % self.screen().dump())
             time.sleep(0.05)
+
+    def console_cursor(self):
+        return console_cursor(self.wine_run, self.prefix, self.probe)
+
+    def press_break(self):
+        press_break(self.wine_run, self.prefix, self.probe)
 
     def wait_screen(self, name, blink="any", timeout=10):
         """Waits until the pane shows the fixture; raises with the
