@@ -11,7 +11,7 @@
   holds the keys; in a larger one the screen stands at its top-left, with
   blanks beside and below it.
 
-Usage: python3 wine_break.py kaptorina.exe wine-run wine-prefix console_probe.exe
+Usage: python3 wine_break_and_window.py kaptorina.exe wine-run wine-prefix console_probe.exe
 """
 
 import os
@@ -110,7 +110,7 @@ class BreakUnderWine(unittest.TestCase):
 
 if __name__ == "__main__":
     if len(sys.argv) < 5:
-        sys.exit("usage: wine_break.py kaptorina.exe wine-run wine-prefix console_probe.exe")
+        sys.exit("usage: wine_break_and_window.py kaptorina.exe wine-run wine-prefix console_probe.exe")
     ARGS = [os.path.abspath(a) for a in sys.argv[1:5]]
     del sys.argv[1:5]
     unittest.main(verbosity=2)
