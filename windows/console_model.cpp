@@ -9,8 +9,8 @@ void frameCells(const Grid& grid, bool blinkVisible, ConsoleFrame& out) {
   for (const auto& row : grid) {
     for (const Cell& cell : row) {
       const bool off = blinksOf(cell.attr) && !blinkVisible;
-      out[i++] = ConsoleCell{off ? u' ' : static_cast<char16_t>(kCp437Glyph[cell.glyph]),
-                             consoleAttributeOf(cell.attr)};
+      out[i++] =
+          ConsoleCell{off ? u' ' : static_cast<char16_t>(kCp437Glyph[cell.glyph]), consoleAttributeOf(cell.attr)};
     }
   }
 }
@@ -33,9 +33,7 @@ std::array<std::uint32_t, 16> consoleColourTable() {
   return table;
 }
 
-bool blinkVisibleAt(std::chrono::steady_clock::duration elapsed) {
-  return (elapsed / kBlinkPhase) % 2 == 0;
-}
+bool blinkVisibleAt(std::chrono::steady_clock::duration elapsed) { return (elapsed / kBlinkPhase) % 2 == 0; }
 
 std::chrono::steady_clock::duration untilBlinkChange(std::chrono::steady_clock::duration elapsed) {
   const std::chrono::steady_clock::duration phase = kBlinkPhase;
@@ -130,8 +128,8 @@ KeyInput keyInputOf(const KeyEvent& e) {
     if (ctrl && !shift && !alt) return KeyInput{KeyInput::Kind::Break, {}, 1};
     return {};
   }
-  const bool keypad = (e.controlKeys & keystate::kEnhanced) == 0 && e.virtualKey >= vk::kPrior &&
-                      e.virtualKey <= vk::kDelete;
+  const bool keypad =
+      (e.controlKeys & keystate::kEnhanced) == 0 && e.virtualKey >= vk::kPrior && e.virtualKey <= vk::kDelete;
   // Alt with the keypad's digits (cursor keys while Num Lock is off) types
   // a character by its number, which comes with the release of Alt.
   if (alt && keypad) return {};

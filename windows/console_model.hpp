@@ -45,7 +45,8 @@ struct ConsoleCell {
   std::uint16_t attributes = 0x07;
   friend constexpr bool operator==(const ConsoleCell&, const ConsoleCell&) = default;
 };
-using ConsoleFrame = std::array<ConsoleCell, static_cast<std::size_t>(kRows * kCols)>;
+inline constexpr std::size_t kCells = static_cast<std::size_t>(kRows * kCols);
+using ConsoleFrame = std::array<ConsoleCell, kCells>;
 
 // The whole grid as console cells, row by row: each CP437 code as its
 // Unicode glyph. With blinkVisible false, blinking cells show a blank in
@@ -91,10 +92,10 @@ struct Shown {
 };
 
 enum class DrawStep {
-  Nothing,          // the console shows this already
-  Notice,           // the window is too small: the notice, once per window size
-  Frame,            // the frame, into the window shown before
-  FrameAndBlanks,   // the frame, and blanks beside and below it: a new window
+  Nothing,         // the console shows this already
+  Notice,          // the window is too small: the notice, once per window size
+  Frame,           // the frame, into the window shown before
+  FrameAndBlanks,  // the frame, and blanks beside and below it: a new window
 };
 
 // What to do to make the console show this frame in this window. At the end
@@ -115,16 +116,15 @@ std::optional<std::chrono::milliseconds> keyWaitTimeout(bool fits, bool blinking
 
 // Virtual-key codes that matter here.
 namespace vk {
-inline constexpr std::uint16_t kCancel = 0x03, kBack = 0x08, kTab = 0x09, kReturn = 0x0D, kMenu = 0x12,
-                               kEscape = 0x1B, kPrior = 0x21, kNext = 0x22, kEnd = 0x23, kHome = 0x24,
-                               kLeft = 0x25, kUp = 0x26, kRight = 0x27, kDown = 0x28, kInsert = 0x2D,
-                               kDelete = 0x2E, kF1 = 0x70, kF12 = 0x7B;
+inline constexpr std::uint16_t kCancel = 0x03, kBack = 0x08, kTab = 0x09, kReturn = 0x0D, kMenu = 0x12, kEscape = 0x1B,
+                               kPrior = 0x21, kNext = 0x22, kEnd = 0x23, kHome = 0x24, kLeft = 0x25, kUp = 0x26,
+                               kRight = 0x27, kDown = 0x28, kInsert = 0x2D, kDelete = 0x2E, kF1 = 0x70, kF12 = 0x7B;
 }  // namespace vk
 
 // dwControlKeyState bits.
 namespace keystate {
-inline constexpr std::uint32_t kRightAlt = 0x0001, kLeftAlt = 0x0002, kRightCtrl = 0x0004,
-                               kLeftCtrl = 0x0008, kShift = 0x0010, kEnhanced = 0x0100;
+inline constexpr std::uint32_t kRightAlt = 0x0001, kLeftAlt = 0x0002, kRightCtrl = 0x0004, kLeftCtrl = 0x0008,
+                               kShift = 0x0010, kEnhanced = 0x0100;
 }  // namespace keystate
 
 // The fields of a KEY_EVENT_RECORD.

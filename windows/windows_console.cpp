@@ -18,18 +18,20 @@
 namespace kap::win {
 
 // The numbers console_model.hpp uses, as the system's header has them.
-static_assert(vk::kCancel == VK_CANCEL && vk::kBack == VK_BACK && vk::kTab == VK_TAB &&
-              vk::kReturn == VK_RETURN && vk::kMenu == VK_MENU && vk::kEscape == VK_ESCAPE &&
-              vk::kPrior == VK_PRIOR && vk::kNext == VK_NEXT && vk::kEnd == VK_END && vk::kHome == VK_HOME &&
-              vk::kLeft == VK_LEFT && vk::kUp == VK_UP && vk::kRight == VK_RIGHT && vk::kDown == VK_DOWN &&
-              vk::kInsert == VK_INSERT && vk::kDelete == VK_DELETE && vk::kF1 == VK_F1 && vk::kF12 == VK_F12);
+static_assert(vk::kCancel == VK_CANCEL && vk::kBack == VK_BACK && vk::kTab == VK_TAB && vk::kReturn == VK_RETURN &&
+              vk::kMenu == VK_MENU && vk::kEscape == VK_ESCAPE && vk::kPrior == VK_PRIOR && vk::kNext == VK_NEXT &&
+              vk::kEnd == VK_END && vk::kHome == VK_HOME && vk::kLeft == VK_LEFT && vk::kUp == VK_UP &&
+              vk::kRight == VK_RIGHT && vk::kDown == VK_DOWN && vk::kInsert == VK_INSERT && vk::kDelete == VK_DELETE &&
+              vk::kF1 == VK_F1 && vk::kF12 == VK_F12);
 static_assert(keystate::kRightAlt == RIGHT_ALT_PRESSED && keystate::kLeftAlt == LEFT_ALT_PRESSED &&
               keystate::kRightCtrl == RIGHT_CTRL_PRESSED && keystate::kLeftCtrl == LEFT_CTRL_PRESSED &&
               keystate::kShift == SHIFT_PRESSED && keystate::kEnhanced == ENHANCED_KEY);
-static_assert(attribute::kForegroundMask == (FOREGROUND_BLUE | FOREGROUND_GREEN | FOREGROUND_RED | FOREGROUND_INTENSITY) &&
+static_assert(attribute::kForegroundMask ==
+                  (FOREGROUND_BLUE | FOREGROUND_GREEN | FOREGROUND_RED | FOREGROUND_INTENSITY) &&
               attribute::kBackgroundMask == (BACKGROUND_BLUE | BACKGROUND_GREEN | BACKGROUND_RED) &&
               attribute::kBackgroundIntensity == BACKGROUND_INTENSITY);
-static_assert(sizeof(ConsoleCell) == sizeof(CHAR_INFO) && offsetof(CHAR_INFO, Attributes) == offsetof(ConsoleCell, attributes));
+static_assert(sizeof(ConsoleCell) == sizeof(CHAR_INFO) &&
+              offsetof(CHAR_INFO, Attributes) == offsetof(ConsoleCell, attributes));
 
 namespace {
 
@@ -39,9 +41,10 @@ using Clock = std::chrono::steady_clock;
 // runs on a thread of its own that the system starts.
 std::atomic<bool> g_break{false};
 std::atomic<bool> g_end{false};
-std::atomic<int> g_ctrlC{0};     // Ctrl+C key presses that came as a control event  // the window is closed, the user logs off, the system shuts down
-HANDLE g_wake = nullptr;         // set by the handler: the key wait looks again
-HANDLE g_restored = nullptr;     // set once the console is handed back
+std::atomic<int> g_ctrlC{0};  // Ctrl+C key presses that came as a control event  // the window is closed, the user logs
+                              // off, the system shuts down
+HANDLE g_wake = nullptr;      // set by the handler: the key wait looks again
+HANDLE g_restored = nullptr;  // set once the console is handed back
 
 BOOL WINAPI onControl(DWORD event) {
   switch (event) {
@@ -65,8 +68,7 @@ BOOL WINAPI onControl(DWORD event) {
       SetEvent(g_wake);
       WaitForSingleObject(g_restored, 4000);
       return TRUE;
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }
 
@@ -120,9 +122,7 @@ HANDLE consoleHandle(DWORD standard, const wchar_t* name, bool& opened) {
 // Raw input: key events as they are typed, window size changes; no
 // Ctrl+C processing, no line editing or echo, no mouse, no quick-edit (it
 // needs ENABLE_EXTENDED_FLAGS to be turned off), no VT input sequences.
-DWORD rawInputMode(DWORD found) {
-  return ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS | (found & ENABLE_INSERT_MODE);
-}
+DWORD rawInputMode(DWORD found) { return ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS | (found & ENABLE_INSERT_MODE); }
 
 COORD cellOf(const WindowArea& w, int row, int col) {
   return COORD{static_cast<SHORT>(w.left + col - 1), static_cast<SHORT>(w.top + row - 1)};
@@ -397,7 +397,8 @@ struct WindowsConsole::Impl {
     blinking = false;
     draw(true);
     setPalette();
-    if (const auto w = window(); w && presented) SetConsoleCursorPosition(out, cellOf(*w, lastCursor.row, lastCursor.col));
+    if (const auto w = window(); w && presented)
+      SetConsoleCursorPosition(out, cellOf(*w, lastCursor.row, lastCursor.col));
     finished = true;
     restoreModes();
     SetEvent(g_restored);
@@ -422,7 +423,7 @@ struct WindowsConsole::Impl {
   std::optional<bool> cursorShown;
 
   ConsoleFrame frame{};
-  std::array<CHAR_INFO, static_cast<std::size_t>(kRows * kCols)> cells{};
+  std::array<CHAR_INFO, kCells> cells{};
   ConsoleDisplay display;
   ConsoleKeyboard keyboard;
 };

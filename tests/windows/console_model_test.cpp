@@ -18,11 +18,11 @@ ConsoleCell cellAt(const ConsoleFrame& f, int row, int col) {
 
 TEST(ConsoleFrameTest, CellsCarryTheUnicodeGlyphAndTheColoursButNeverBit7) {
   Grid g{};
-  g[0][0] = Cell{219, 0x0C};   // █ light red
-  g[0][1] = Cell{234, 0x0A};   // Ω light green
-  g[0][2] = Cell{'a', 0x8E};   // blinking yellow
-  g[0][3] = Cell{0, 0x1F};     // code 0 is a blank cell; white on blue
-  g[24][79] = Cell{196, 0x9C}; // ─ blinking light red on blue, last cell
+  g[0][0] = Cell{219, 0x0C};    // █ light red
+  g[0][1] = Cell{234, 0x0A};    // Ω light green
+  g[0][2] = Cell{'a', 0x8E};    // blinking yellow
+  g[0][3] = Cell{0, 0x1F};      // code 0 is a blank cell; white on blue
+  g[24][79] = Cell{196, 0x9C};  // ─ blinking light red on blue, last cell
   ConsoleFrame f{};
   frameCells(g, true, f);
   EXPECT_EQ(cellAt(f, 1, 1), (ConsoleCell{u'\u2588', 0x0C}));
@@ -53,9 +53,9 @@ TEST(ConsoleFrameTest, OnlyABlinkingGlyphNeedsTheBlinkTimer) {
 TEST(ConsoleColourTableTest, ThePcPaletteAsColorref) {
   const auto t = consoleColourTable();
   EXPECT_EQ(t[0], 0x000000u);
-  EXPECT_EQ(t[1], 0xAA0000u);   // blue: COLORREF is 0x00BBGGRR
-  EXPECT_EQ(t[4], 0x0000AAu);   // red
-  EXPECT_EQ(t[6], 0x0055AAu);   // brown, not dark yellow
+  EXPECT_EQ(t[1], 0xAA0000u);  // blue: COLORREF is 0x00BBGGRR
+  EXPECT_EQ(t[4], 0x0000AAu);  // red
+  EXPECT_EQ(t[6], 0x0055AAu);  // brown, not dark yellow
   EXPECT_EQ(t[7], 0xAAAAAAu);
   EXPECT_EQ(t[12], 0x5555FFu);  // light red
   EXPECT_EQ(t[14], 0x55FFFFu);  // yellow

@@ -12,7 +12,8 @@
 //
 // Exit status 0 when done, 1 when the program or its console is not there.
 #include <windows.h>
-#include <tlhelp32.h>
+
+#include <tlhelp32.h>  // after <windows.h>, which it needs
 
 #include <cstdio>
 #include <cwchar>
