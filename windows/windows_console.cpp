@@ -322,10 +322,10 @@ struct WindowsConsole::Impl {
       ended = true;
       return;
     }
-    for (int n = g_ctrlC.exchange(0); n > 0; --n) {
-      queue.startBatch();
-      queue.add(KeyInput{KeyInput::Kind::Key, Key{3, 46}, 1});
-    }
+    // Everything found at one look arrived together, however many reads
+    // it takes.
+    queue.startBatch();
+    for (int n = g_ctrlC.exchange(0); n > 0; --n) queue.add(KeyInput{KeyInput::Kind::Key, Key{3, 46}, 1});
     INPUT_RECORD records[128];
     while (!queue.full()) {
       DWORD available = 0;
@@ -339,7 +339,6 @@ struct WindowsConsole::Impl {
         ended = true;
         return;
       }
-      queue.startBatch();
       for (DWORD i = 0; i < n; ++i) {
         const INPUT_RECORD& r = records[i];
         if (r.EventType == KEY_EVENT) {

@@ -5,7 +5,8 @@
   title pause is only recorded; the next key ends the pause and the run ends
   at the key read after it, the title screen kept, exit status 0.
 - Ctrl+Break while a number is typed ends the run at once, the partly typed
-  line kept, the cursor visible behind it, exit status 0.
+  line kept (a key that reached the program together with the break, typed
+  before it, included), the cursor visible behind it, exit status 0.
 - Ctrl+C is the ordinary key 3: it ends nothing.
 - A window smaller than 80 x 25 shows the notice, wrapped to the window, and
   holds the keys; in a larger one the screen stands at its top-left, with
@@ -67,9 +68,8 @@ class BreakUnderWine(unittest.TestCase):
             t.wait_screen("resistor_menu_green")
             t.send("2")
             t.wait_for(PROMPT)
-            t.type("12")
-            t.wait_for(PROMPT + "12")
-            t.press_break()
+            # "12" and the break reach the program together: "12" counts first.
+            t.press_break(typed_before="12")
             self.assertEqual(t.wait_program_end(), 0)
             s = t.screen()
             self.assertEqual(s.rows[6].rstrip(), PROMPT + "12")

@@ -53,10 +53,11 @@ def console_cursor(wine_run, prefix, probe, exe_name="kaptorina.exe"):
     return int(row), int(col), shown == "visible"
 
 
-def press_break(wine_run, prefix, probe, exe_name="kaptorina.exe"):
-    """Ctrl+Break in the program's console, as a VK_CANCEL key event."""
-    subprocess.run([wine_run, prefix, probe, "break", exe_name], check=True, timeout=60,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+def press_break(wine_run, prefix, probe, typed_before="", exe_name="kaptorina.exe"):
+    """Ctrl+Break in the program's console, as a VK_CANCEL key event; the
+    characters of typed_before typed just before it, in the same write."""
+    args = [wine_run, prefix, probe, "break", exe_name] + ([typed_before] if typed_before else [])
+    subprocess.run(args, check=True, timeout=60, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
 def end_wineserver(prefix):
@@ -162,8 +163,8 @@ class WinePane(Tmux):
     def console_cursor(self):
         return console_cursor(self.wine_run, self.prefix, self.probe)
 
-    def press_break(self):
-        press_break(self.wine_run, self.prefix, self.probe)
+    def press_break(self, typed_before=""):
+        press_break(self.wine_run, self.prefix, self.probe, typed_before)
 
     def wait_screen(self, name, blink="any", timeout=10):
         """Waits until the pane shows the fixture; raises with the

@@ -1,10 +1,13 @@
 // console_probe: looks into, or types into, the console of a running
 // program, from outside it. For the end-to-end tests under wine.
 //
-//   console_probe break NAME.exe    presses Ctrl+Break there: a VK_CANCEL key
+//   console_probe break NAME.exe [TEXT]
+//                                   presses Ctrl+Break there: a VK_CANCEL key
 //                                   event with Ctrl held, written into that
 //                                   console's input (wine cannot raise a real
-//                                   CTRL_BREAK_EVENT)
+//                                   CTRL_BREAK_EVENT); with TEXT, its
+//                                   characters typed just before it, in the
+//                                   same write
 //   console_probe cursor NAME.exe   prints where that console's cursor stands,
 //                                   from the window's top-left (1-based), and
 //                                   whether it is shown: "18 1 visible"; the
@@ -17,6 +20,7 @@
 
 #include <cstdio>
 #include <cwchar>
+#include <vector>
 
 namespace {
 
@@ -38,23 +42,40 @@ HANDLE openConsole(const wchar_t* name) {
                      nullptr);
 }
 
-int pressBreak() {
+KEY_EVENT_RECORD keyEvent(bool down, WORD virtualKey, WORD scanCode, wchar_t c, DWORD control) {
+  KEY_EVENT_RECORD k{};
+  k.bKeyDown = down ? TRUE : FALSE;
+  k.wRepeatCount = 1;
+  k.wVirtualKeyCode = virtualKey;
+  k.wVirtualScanCode = scanCode;
+  k.uChar.UnicodeChar = c;
+  k.dwControlKeyState = control;
+  return k;
+}
+
+int pressBreak(const wchar_t* typedBefore) {
   HANDLE in = openConsole(L"CONIN$");
   if (in == INVALID_HANDLE_VALUE) return 1;
-  INPUT_RECORD events[2]{};
-  for (int i = 0; i < 2; ++i) {
-    events[i].EventType = KEY_EVENT;
-    KEY_EVENT_RECORD& k = events[i].Event.KeyEvent;
-    k.bKeyDown = i == 0 ? TRUE : FALSE;
-    k.wRepeatCount = 1;
-    k.wVirtualKeyCode = VK_CANCEL;
-    k.wVirtualScanCode = 0x46;
-    k.dwControlKeyState = LEFT_CTRL_PRESSED | ENHANCED_KEY;
+  std::vector<INPUT_RECORD> events;
+  auto add = [&](const KEY_EVENT_RECORD& k) {
+    INPUT_RECORD r{};
+    r.EventType = KEY_EVENT;
+    r.Event.KeyEvent = k;
+    events.push_back(r);
+  };
+  for (const wchar_t* c = typedBefore; *c != 0; ++c) {
+    const SHORT key = VkKeyScanW(*c);
+    const auto virtualKey = static_cast<WORD>(key & 0xFF);
+    const auto scanCode = static_cast<WORD>(MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC));
+    add(keyEvent(true, virtualKey, scanCode, *c, 0));
+    add(keyEvent(false, virtualKey, scanCode, *c, 0));
   }
+  add(keyEvent(true, VK_CANCEL, 0x46, 0, LEFT_CTRL_PRESSED | ENHANCED_KEY));
+  add(keyEvent(false, VK_CANCEL, 0x46, 0, LEFT_CTRL_PRESSED | ENHANCED_KEY));
   DWORD written = 0;
-  const BOOL ok = WriteConsoleInputW(in, events, 2, &written);
+  const BOOL ok = WriteConsoleInputW(in, events.data(), static_cast<DWORD>(events.size()), &written);
   CloseHandle(in);
-  return ok && written == 2 ? 0 : 1;
+  return ok && written == events.size() ? 0 : 1;
 }
 
 int reportCursor() {
@@ -75,13 +96,15 @@ int reportCursor() {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc != 3 || (std::wcscmp(argv[1], L"break") != 0 && std::wcscmp(argv[1], L"cursor") != 0)) {
-    std::fputs("usage: console_probe break|cursor NAME.exe\n", stderr);
+  const bool breakKey = argc >= 3 && argc <= 4 && std::wcscmp(argv[1], L"break") == 0;
+  const bool cursor = argc == 3 && std::wcscmp(argv[1], L"cursor") == 0;
+  if (!breakKey && !cursor) {
+    std::fputs("usage: console_probe break NAME.exe [TEXT] | console_probe cursor NAME.exe\n", stderr);
     return 2;
   }
   const DWORD pid = processNamed(argv[2]);
   if (pid == 0) return 1;
   FreeConsole();
   if (!AttachConsole(pid)) return 1;
-  return std::wcscmp(argv[1], L"break") == 0 ? pressBreak() : reportCursor();
+  return breakKey ? pressBreak(argc == 4 ? argv[3] : L"") : reportCursor();
 }
