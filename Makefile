@@ -1,5 +1,5 @@
 # The front door. The real configuration lives in CMakePresets.json.
-.PHONY: run build test linux-aarch64 asan fuzz bench format format-check lint clean release install uninstall deb web bench-web
+.PHONY: run build test linux-aarch64 windows asan fuzz bench format format-check lint clean release install uninstall deb web bench-web
 
 # The C++ sources of every folder, for clang-format.
 FOLDERS = console terminal windows web shell resistors capacitors coils tests bench fuzz
@@ -20,12 +20,14 @@ build:
 # then all of them again in the 64-bit ARM build under qemu-user, then the
 # unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer,
 # then the fuzz targets (libFuzzer, clang), each for a bounded time, then
-# the WebAssembly build under node:wasi and in headless Chromium.
+# the Windows build with its unit and end-to-end tests under wine, then the
+# WebAssembly build under node:wasi and in headless Chromium.
 test: format-check lint
 	ctest --preset dev
 	$(MAKE) linux-aarch64
 	$(MAKE) asan
 	$(MAKE) fuzz
+	$(MAKE) windows
 	$(MAKE) web
 	ctest --preset web
 
@@ -40,6 +42,13 @@ asan:
 	cmake --preset asan
 	cmake --build --preset asan
 	ctest --preset asan
+
+# kaptorina.exe for 64-bit Windows, cross-built with mingw-w64; its unit and
+# end-to-end tests run under wine.
+windows:
+	cmake --preset windows
+	cmake --build --preset windows
+	ctest --preset windows
 
 # The fuzz targets alone, each for its bounded time.
 fuzz:
