@@ -146,7 +146,8 @@ struct WindowsConsole::Impl {
    public:
     explicit ConsoleKeyboard(Impl& impl) : impl_(impl) {}
     std::optional<Key> nextKey(Wait wait) override { return impl_.nextKey(wait); }
-    bool inputEnded() const override { return impl_.ended; }
+    // Behind the notice the keys wait, but a break ends the run there.
+    bool inputEnded() const override { return impl_.ended || (!impl_.fits && g_break.load()); }
     bool breakRequested() const override { return g_break.load(); }
     // A Ctrl+Break key typed behind keys still queued is seen here, at the
     // next break point, and not only once the keys before it are taken.
@@ -367,7 +368,7 @@ struct WindowsConsole::Impl {
       pump();
       draw(false);
       if (auto key = takeKey()) return key;
-      if (ended) return std::nullopt;
+      if (ended || (!fits && g_break)) return std::nullopt;
       if (wait == Wait::ForKeyOrBreak && g_break) return std::nullopt;
       if (wait == Wait::None) return std::nullopt;
 
@@ -418,7 +419,7 @@ struct WindowsConsole::Impl {
   Grid lastGrid{};
   Cursor lastCursor{};
   bool blinking = false;  // some glyph of the last frame blinks
-  bool fits = true;       // the window is at least 80 x 25
+  bool fits = true;       // the window is at least 80 x 24
 
   Shown shown;  // what the console shows
   std::optional<bool> cursorShown;

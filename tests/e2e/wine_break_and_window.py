@@ -9,7 +9,7 @@
   before it, included), the cursor visible behind it, exit status 0.
 - Ctrl+C is the ordinary key 3: it ends nothing.
 - A window smaller than 80 x 24 shows the notice, wrapped to the window, and
-  holds the keys; in a larger one the screen stands at its top-left, with
+  holds the keys, while Ctrl+Break still ends the run; in a larger one the screen stands at its top-left, with
   blanks beside and below it.
 
 Usage: python3 wine_break_and_window.py kaptorina.exe wine-run wine-prefix console_probe.exe
@@ -92,6 +92,9 @@ class BreakUnderWine(unittest.TestCase):
             self.assertIn("Maak het venster", s.text())
             self.assertFalse(s.cursor[2], "the cursor is hidden behind the notice")
             self.assertIsNone(t.program_status())
+            # The break still ends the run behind the notice.
+            t.press_break()
+            self.assertEqual(t.wait_program_end(), 0)
 
     def test_a_larger_window_shows_the_screen_at_its_top_left_and_blank_beside_it(self):
         with self.pane("wine-large", cols=100, rows=30) as t:

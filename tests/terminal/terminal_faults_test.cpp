@@ -12,6 +12,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <ostream>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -62,14 +64,37 @@ struct FaultCase {
   Ending ending;
   int signal;  // that ends the process
 };
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
 class TerminalFaults : public ::testing::TestWithParam<FaultCase> {};
+
+// Whether this system delivers the signal at all: an emulator such as
+// qemu-user keeps the highest real-time signals for itself.
+bool deliverable(int sig) {
+  const pid_t p = fork();
+  if (p == 0) {
+    signal(sig, SIG_DFL);
+    for (;;) pause();
+  }
+  if (p < 0) return true;
+  kill(p, sig);
+  for (int i = 0; i < 200; ++i) {
+    int status = 0;
+    if (waitpid(p, &status, WNOHANG) == p) return WIFSIGNALED(status) && WTERMSIG(status) == sig;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(p, SIGKILL);
+  waitpid(p, nullptr, 0);
+  return false;
+}
 
 TEST_P(TerminalFaults, LeaveTheTerminalAsFound) {
   const FaultCase& c = GetParam();
 #if defined(__SANITIZE_ADDRESS__)
   if (c.ending == Ending::StackOverflow) GTEST_SKIP() << "AddressSanitizer owns stack overflows";
 #endif
+  if (c.ending != Ending::StackOverflow && !deliverable(c.signal))
+    GTEST_SKIP() << c.name << " is not delivered on this system";
   Pty pty;
   ASSERT_GE(pty.tty, 0) << "no pseudo-terminal";
   const std::string found = modesOf(pty.tty);
@@ -147,8 +172,15 @@ INSTANTIATE_TEST_SUITE_P(Endings, TerminalFaults,
                                            FaultCase{"SIGTERM blocked at start", Ending::BlockedByTheLauncher, SIGTERM},
                                            FaultCase{"stack overflow", Ending::StackOverflow, SIGSEGV}),
                          [](const ::testing::TestParamInfo<FaultCase>& param) {
-                           return std::string(param.param.ending == Ending::StackOverflow ? "StackOverflow" : "Signal") +
-                                  std::to_string(param.index);
+                           // "SIGTERM, the terminal frozen" as SIGTERMTheTerminalFrozen
+                           std::string name;
+                           bool wordStart = true;
+                           for (const char ch : std::string(param.param.name)) {
+                             const bool alnum = std::isalnum(static_cast<unsigned char>(ch)) != 0;
+                             if (alnum) name += wordStart ? static_cast<char>(std::toupper(static_cast<unsigned char>(ch))) : ch;
+                             wordStart = !alnum;
+                           }
+                           return name;
                          });
 
 // Writes to it fail (EPIPE): a pipe whose reading end is closed.
