@@ -64,7 +64,7 @@ try {
 }
 
 const env = {};
-for (const name of ['COLORTERM', 'NO_COLOR']) {
+for (const name of ['COLORTERM', 'TERM', 'NO_COLOR']) {
   if (process.env[name] !== undefined) env[name] = process.env[name];
 }
 

@@ -100,7 +100,7 @@ struct Terminal::Impl {
   };
 
   Impl()
-      : renderer(term::colourModeFor(std::getenv("COLORTERM"), std::getenv("NO_COLOR"))),
+      : renderer(term::colourModeFor(std::getenv("COLORTERM"), std::getenv("TERM"), std::getenv("NO_COLOR"))),
         decoder(KeyDecoder::SignalKeys{kQuitByte, std::nullopt}),
         display(*this),
         keyboard(*this) {

@@ -1,6 +1,6 @@
 """kaptorina.exe under wine, in tmux at 80 x 25: the same walk through every
 menu, screen, calculation and error recovery as the Unix build's
-(test_walk.py, its tables), each screen compared cell by cell with the same
+(tests/fixtures/walk.txt), each screen compared cell by cell with the same
 fixtures (winelib.compare: glyph, colours, blink as the glyph going off and
 on, the cursor's visibility; its place read from the console itself). The blinking line of the input-error screen must be seen in
 both phases at the PC's rate; the stop screen must stay after the end with
@@ -15,23 +15,43 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import test_walk  # noqa: E402
-from test_walk import AIR_COIL_BY_ZERO, CAPACITOR_TABLES, CAPACITORS, COILS, RESISTORS  # noqa: E402
 from tmuxlib import read_fixture  # noqa: E402
+from walkfile import read_walk, text_parts  # noqa: E402
 from winelib import WinePane, blink_phase  # noqa: E402
 
 ARGS = None
 
 
-class WineWalk(test_walk.Walk):
+class WineWalk:
+    """The steps of tests/fixtures/walk.txt in a wine pane. Each named
+    screen is compared with its fixture, and the cursor's place, hidden or
+    not, is read from the console itself (the pane's cursor is wine's)."""
+
+    def __init__(self, pane):
+        self.t = pane
+        self.seen = []
+
     def expect(self, fixture):
         self.t.wait_screen(fixture)
-        # The place of the cursor, hidden or not, from the console itself.
         _, cursor = read_fixture(fixture)
         got = self.t.console_cursor()
         if got != cursor:
             raise AssertionError("%s: console cursor %r, expected %r" % (fixture, got, cursor))
         self.seen.append(fixture)
+
+    def step(self, step):
+        if step.kind == "key":
+            self.t.send(step.key)
+        elif step.kind == "line":
+            self.t.wait_for(step.prompt.rstrip())
+            for part in text_parts(step.text):
+                if part.startswith("<"):
+                    # Escape alone: wine reads Esc and a key in one write as Alt.
+                    self.t.send(part[1:-1])
+                    time.sleep(0.1)
+                else:
+                    self.t.type(part)
+            self.t.send("Enter")
 
 
 def blink_changes(t, fixture, seconds):
@@ -52,47 +72,29 @@ def blink_changes(t, fixture, seconds):
 class WalkThroughEveryScreenUnderWine(unittest.TestCase):
     def test_walk(self):
         started = time.monotonic()
+        steps = read_walk()
+        self.assertEqual(steps[-1].screen, "shell_stop")
+        mean = None
         with WinePane("wine-walk", *ARGS) as t:
             t.start_program()
             w = WineWalk(t)
-            w.expect("shell_title")
-            w.press("Enter", "shell_main_menu")
-
-            w.press("1", "resistor_menu_green")
-            w.screens(RESISTORS)
-            w.press("5", "shell_main_menu")
-
-            w.press("2", "capacitor_menu")
-            w.screens(CAPACITORS)
-            w.press("4", "capacitor_table_menu")
-            w.screens(CAPACITOR_TABLES)
-            w.press("4", "capacitor_menu")
-            w.press("5", "shell_main_menu")
-
-            w.press("3", "coil_menu")
-            w.screens(COILS)
-            w.press("3", "shell_main_menu")
-
-            # A division by zero; the blinking line of the input-error screen
-            # goes off and on while the program waits; "9" closes the screen
-            # and must not stop the program.
-            w.press("3", "coil_menu")
-            w.screen("1", AIR_COIL_BY_ZERO, "shell_input_error")
-            changes = blink_changes(t, "shell_input_error", 1.5)
-            self.assertGreaterEqual(len(changes), 4, "the input-error line blinks")
-            gaps = [b - a for a, b in zip(changes, changes[1:])]
-            mean = sum(gaps) / len(gaps)
-            self.assertTrue(0.15 < mean < 0.35, "one blink phase lasts %.3f s" % mean)
-            w.press("9", "shell_main_menu")
-            self.assertIsNone(t.program_status(), "the key closing the input-error screen stopped the program")
-
-            # A typed resistance too large for 32 bits, one menu level up.
-            w.press("1", "resistor_menu_green")
-            w.screen("2", [("wat is de waarde v/d weerstand in Ω ? ", "1E39")], "shell_input_error")
-            w.press("Enter", "shell_main_menu")
-
-            t.send("9")
-            self.assertEqual(t.wait_program_end(), 0)
+            for i, step in enumerate(steps):
+                last = i == len(steps) - 1
+                w.step(step)
+                if last:
+                    self.assertEqual(t.wait_program_end(), 0)
+                    break
+                if step.screen:
+                    w.expect(step.screen)
+                    self.assertIsNone(t.program_status(), "the program ended at %s, step %d" % (step.screen, i))
+                if step.screen == "shell_input_error" and mean is None:
+                    # The blinking line goes off and on while the program waits.
+                    changes = blink_changes(t, "shell_input_error", 1.5)
+                    self.assertGreaterEqual(len(changes), 4, "the input-error line blinks")
+                    gaps = [b - a for a, b in zip(changes, changes[1:])]
+                    mean = sum(gaps) / len(gaps)
+                    self.assertTrue(0.15 < mean < 0.35, "one blink phase lasts %.3f s" % mean)
+            self.assertIsNotNone(mean, "the walk shows the input-error screen")
             stop = t.wait_screen("shell_stop", blink="on")
             self.assertEqual(stop.cursor, (18, 1, True))
             # Kept: nothing changes after the end.

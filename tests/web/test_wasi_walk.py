@@ -39,8 +39,11 @@ class SameBytesAsTheNativeProgram(unittest.TestCase):
     def test_walk_in_24_bit_colour(self):
         self.compare("24-bit colour", {"COLORTERM": "truecolor"})
 
+    def test_walk_in_256_colours(self):
+        self.compare("256 colours", {"TERM": "tmux-256color"})
+
     def test_walk_in_16_colours(self):
-        self.compare("16 colours", {})
+        self.compare("16 colours", {"TERM": "screen"})
 
 
 if __name__ == "__main__":
