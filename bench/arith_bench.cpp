@@ -33,8 +33,14 @@ struct Coil {
 
 // Lengths, diameters and turns as users type them, whole and fractional.
 constexpr std::array<Coil, 8> kCoils = {{
-    {10.0f, 2.0f, 100.0f}, {2.5f, 0.8f, 37.0f}, {0.3f, 1.2f, 12.0f}, {15.7f, 3.3f, 250.0f},
-    {1.0f, 1.0f, 1.0f}, {4.7f, 0.47f, 1000.0f}, {100.0f, 25.0f, 5000.0f}, {0.01f, 0.02f, 3.0f},
+    {10.0f, 2.0f, 100.0f},
+    {2.5f, 0.8f, 37.0f},
+    {0.3f, 1.2f, 12.0f},
+    {15.7f, 3.3f, 250.0f},
+    {1.0f, 1.0f, 1.0f},
+    {4.7f, 0.47f, 1000.0f},
+    {100.0f, 25.0f, 5000.0f},
+    {0.01f, 0.02f, 3.0f},
 }};
 
 void storeAirCoilInductance(benchmark::State& state) {

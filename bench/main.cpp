@@ -28,8 +28,8 @@ int main(int argc, char** argv) {
   try {
     const auto frames = kap::bench::walkFrames();
     bool allMet = true;
-    for (const auto mode : {kap::term::ColourMode::Ansi16, kap::term::ColourMode::Colour256,
-                            kap::term::ColourMode::TrueColor}) {
+    for (const auto mode :
+         {kap::term::ColourMode::Ansi16, kap::term::ColourMode::Colour256, kap::term::ColourMode::TrueColor}) {
       const auto ts = kap::bench::measureTransitions(frames, mode);
       std::fputs(kap::bench::transitionTable(ts, mode).c_str(), stdout);
       for (const auto& t : ts) allMet = allMet && t.meetsGoal();

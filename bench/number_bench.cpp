@@ -37,14 +37,12 @@ namespace {
 // Values of every layout, as the screens show them: whole numbers, fixed
 // point, small and large exponent forms, a tie, both signs.
 constexpr std::array<float, 12> kValues = {
-    0.0f, 1.0f, -0.5f, 12345678.0f, 10.0f / 3, 3.14159f, 0.1f, 1e-3f, 2.5e-7f, 1e16f, 3.4e38f,
-    1000.0001220703125f,
+    0.0f, 1.0f, -0.5f, 12345678.0f, 10.0f / 3, 3.14159f, 0.1f, 1e-3f, 2.5e-7f, 1e16f, 3.4e38f, 1000.0001220703125f,
 };
 
 // Lines as users type them, and the forms the reader knows.
 constexpr std::array<std::string_view, 12> kLines = {
-    "", "42", "1.5", "-.5", "1000", "4.7e-6", "2.2E3", "123456789012345678", "3.4028235E38",
-    "&HFFFF", "12abc", "1E-50",
+    "", "42", "1.5", "-.5", "1000", "4.7e-6", "2.2E3", "123456789012345678", "3.4028235E38", "&HFFFF", "12abc", "1E-50",
 };
 
 void reportAllocations(benchmark::State& state, long before) {

@@ -32,9 +32,7 @@ std::size_t utf8Length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : 3; }
 std::size_t digits(int n) { return n >= 10 ? 2 : 1; }
 
 // ESC [ row ; col H with the ones left out.
-std::size_t cupLength(int row, int col) {
-  return 3 + (row != 1 ? digits(row) : 0) + (col != 1 ? 1 + digits(col) : 0);
-}
+std::size_t cupLength(int row, int col) { return 3 + (row != 1 ? digits(row) : 0) + (col != 1 ? 1 + digits(col) : 0); }
 
 struct Pen {
   int fg = -1, bg = -1;

@@ -34,8 +34,7 @@ constexpr std::array<TextRow, 12> kTantalumRows = {{
     "goud       │ 8,2               │ 0,1                │ -     "_cp,
 }};
 
-constexpr auto kCeramicHeader =
-    "KLEUR      │Cyfer 1 │Cyfer 2 │vermenigvuldiger │Tolerantie            "_cp;
+constexpr auto kCeramicHeader = "KLEUR      │Cyfer 1 │Cyfer 2 │vermenigvuldiger │Tolerantie            "_cp;
 
 constexpr std::array<TextRow, 10> kCeramicRows = {{
     "zwart      │ -      │ 0      │ 1               │+/- 20%   "_cp,

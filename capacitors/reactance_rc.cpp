@@ -3,10 +3,10 @@
 #include "capacitors/capacitors.hpp"
 #include "console/arith.hpp"
 #include "console/console.hpp"
-#include "console/text_row.hpp"
 #include "console/cp437.hpp"
 #include "console/number_format.hpp"
 #include "console/number_input.hpp"
+#include "console/text_row.hpp"
 
 namespace kap {
 namespace {

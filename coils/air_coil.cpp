@@ -3,9 +3,9 @@
 #include "coils/coils.hpp"
 #include "console/arith.hpp"
 #include "console/console.hpp"
-#include "console/text_row.hpp"
 #include "console/number_format.hpp"
 #include "console/number_input.hpp"
+#include "console/text_row.hpp"
 
 namespace kap {
 namespace {

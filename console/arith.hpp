@@ -176,8 +176,8 @@ constexpr Wide::Wide(float v) : significand_(0), exponent_(0), kind_(Kind::Zero)
   }
 }
 
-constexpr Wide Wide::round(bool negative, int exponent, std::uint64_t hi, std::uint64_t lo, int bits,
-                           int minExponent, int maxExponent) {
+constexpr Wide Wide::round(bool negative, int exponent, std::uint64_t hi, std::uint64_t lo, int bits, int minExponent,
+                           int maxExponent) {
   // The kept part, the bit just below it (half a unit) and whether anything
   // lies below that; the unit's exponent is at least minExponent - bits + 1.
   const int lead = exponent < minExponent ? minExponent : exponent;
@@ -319,10 +319,10 @@ constexpr Wide Wide::quotient(Wide a, Wide b) {
   const int exponent = a.exponent_ - b.exponent_ - (larger ? 0 : 1);
   const wide_detail::QuotientRemainder q = wide_detail::divide(hi, lo, b.significand_);
   const std::uint64_t r = q.remainder;
-  const std::uint64_t rest = r == 0                         ? 0
-                             : r > b.significand_ - r       ? 0xC000000000000000u
-                             : r == b.significand_ - r      ? 0x8000000000000000u
-                                                            : 1u;
+  const std::uint64_t rest = r == 0                    ? 0
+                             : r > b.significand_ - r  ? 0xC000000000000000u
+                             : r == b.significand_ - r ? 0x8000000000000000u
+                                                       : 1u;
   return round(negative, exponent, q.quotient, rest, 64, kMinExponent, kMaxExponent);
 }
 
@@ -372,13 +372,12 @@ struct BigInt {
   }
   constexpr int bitLength() const {
     for (int i = static_cast<int>(limb.size()) - 1; i >= 0; --i) {
-      if (limb[static_cast<std::size_t>(i)] != 0) return i * 32 + static_cast<int>(std::bit_width(limb[static_cast<std::size_t>(i)]));
+      if (limb[static_cast<std::size_t>(i)] != 0)
+        return i * 32 + static_cast<int>(std::bit_width(limb[static_cast<std::size_t>(i)]));
     }
     return 0;
   }
-  constexpr bool bit(int i) const {
-    return i >= 0 && ((limb[static_cast<std::size_t>(i / 32)] >> (i % 32)) & 1u) != 0;
-  }
+  constexpr bool bit(int i) const { return i >= 0 && ((limb[static_cast<std::size_t>(i / 32)] >> (i % 32)) & 1u) != 0; }
   constexpr void setBit(int i) { limb[static_cast<std::size_t>(i / 32)] |= std::uint32_t{1} << (i % 32); }
   constexpr void shiftLeftOne(bool in) {
     std::uint32_t carry = in ? 1u : 0u;

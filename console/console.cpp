@@ -11,13 +11,12 @@ namespace {
 Console* g_current = nullptr;
 
 // Codes below 32 that the writing step carries out instead of showing.
-constexpr std::uint8_t kBell = 7, kTab = 9, kLineFeed = 10, kHome = 11, kFormFeed = 12,
-                       kReturn = 13, kRight = 28, kLeft = 29, kUp = 30, kDown = 31;
+constexpr std::uint8_t kBell = 7, kTab = 9, kLineFeed = 10, kHome = 11, kFormFeed = 12, kReturn = 13, kRight = 28,
+                       kLeft = 29, kUp = 30, kDown = 31;
 
 }  // namespace
 
-Console::Console(Display& display, Keyboard& keyboard)
-    : display_(display), keyboard_(keyboard), previous_(g_current) {
+Console::Console(Display& display, Keyboard& keyboard) : display_(display), keyboard_(keyboard), previous_(g_current) {
   g_current = this;
 }
 
@@ -91,12 +90,19 @@ void Console::writeCode(std::uint8_t code, bool lastOfText) {
       return;
     }
     case kBell: display_.beep(); return;
-    case kHome: cursor_.row = 1; cursor_.col = 1; return;
+    case kHome:
+      cursor_.row = 1;
+      cursor_.col = 1;
+      return;
     case kFormFeed: clearScreen(); return;
     case kRight: moveCursorRight(); return;
     case kLeft: moveCursorLeft(); return;
-    case kUp: if (cursor_.row > 1) --cursor_.row; return;
-    case kDown: if (cursor_.row < kWindowRows) ++cursor_.row; return;
+    case kUp:
+      if (cursor_.row > 1) --cursor_.row;
+      return;
+    case kDown:
+      if (cursor_.row < kWindowRows) ++cursor_.row;
+      return;
     default: storeAndAdvance(code, lastOfText); return;
   }
 }

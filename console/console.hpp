@@ -32,8 +32,7 @@ class Console {
   void startConsole();
   void clearScreen();
   void setColor(int foreground, SourceLine where = SourceLine::here());
-  void setColor(int foreground, int background,
-                SourceLine where = SourceLine::here());
+  void setColor(int foreground, int background, SourceLine where = SourceLine::here());
   void printText(std::string_view text);
   void endLine();
   void printRepeated(std::uint8_t glyph, int count);
@@ -47,8 +46,8 @@ class Console {
   void writeText(std::string_view codes);  // the writing step over one text
   void setCursorVisible(bool visible) { cursor_.visible = visible; }
   bool cursorVisible() const { return cursor_.visible; }
-  Key waitForTypedKey();                   // a key wait of the line editor
-  void flush();                            // hands the frame to the display
+  Key waitForTypedKey();  // a key wait of the line editor
+  void flush();           // hands the frame to the display
   void setAttribute(std::uint8_t attr) { attr_ = attr; }
 
   // State, for the error trap, the tests and the end of the run.
@@ -107,8 +106,7 @@ inline void clearScreen() { Console::current().clearScreen(); }
 inline void setColor(int foreground, SourceLine where = SourceLine::here()) {
   Console::current().setColor(foreground, where);
 }
-inline void setColor(int foreground, int background,
-                     SourceLine where = SourceLine::here()) {
+inline void setColor(int foreground, int background, SourceLine where = SourceLine::here()) {
   Console::current().setColor(foreground, background, where);
 }
 inline void printText(ScreenText text) { Console::current().printText(text); }

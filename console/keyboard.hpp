@@ -16,9 +16,8 @@ struct Key {
 };
 
 namespace scan {
-inline constexpr std::uint8_t kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77,
-                              kEnd = 79, kDown = 80, kPgDn = 81, kInsert = 82, kDelete = 83,
-                              kF1 = 59, kF10 = 68, kF11 = 133, kF12 = 134;
+inline constexpr std::uint8_t kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77, kEnd = 79, kDown = 80,
+                              kPgDn = 81, kInsert = 82, kDelete = 83, kF1 = 59, kF10 = 68, kF11 = 133, kF12 = 134;
 // The keys with a character code and a scan code of their own.
 inline constexpr std::uint8_t kEsc = 1, kBackspace = 14, kTab = 15, kEnter = 28;
 // Extended keys (character code 0) of key combinations.
@@ -26,8 +25,8 @@ inline constexpr std::uint8_t kCtrlAt = 3, kAltO = 24, kAltLeftBracket = 26, kAl
 }  // namespace scan
 
 enum class Wait {
-  None,        // take a key only if one is queued right now
-  ForKey,      // block until a key is queued; a break request does not end the wait
+  None,           // take a key only if one is queued right now
+  ForKey,         // block until a key is queued; a break request does not end the wait
   ForKeyOrBreak,  // block until a key is queued or a break request is recorded
 };
 

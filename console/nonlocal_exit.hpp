@@ -75,7 +75,7 @@ inline std::uint32_t* landing = nullptr;
 
 template <class Failure, class Body>
 bool landIfLeft(Body&& body) {
-  static_assert(kLeftWithoutCleanup<std::remove_cvref_t<Body>>);
+  static_assert(kLeftWithoutCleanup<std::remove_cvref_t<Body> >);
   std::uint32_t here[2] = {};
   std::uint32_t* const outer = detail::landing<Failure>;
   if (setjmp(here) != 0) {

@@ -35,8 +35,7 @@ static_assert(kLeftWithoutCleanup<TypedLine>);
 // edit one line, ends the line and returns the number read from it, rounded
 // to the nearest 32-bit value. A line that holds no number gives 0; a value
 // too large for 32 bits raises error 6.
-float inputNumber(std::string_view prompt, bool withQuestionMark = false,
-                  SourceLine where = SourceLine::here());
+float inputNumber(std::string_view prompt, bool withQuestionMark = false, SourceLine where = SourceLine::here());
 
 // The line editor: Enter, Backspace, Left arrow, Esc, at most 255 codes.
 TypedLine readLine();

@@ -27,9 +27,23 @@ float parseRadix(std::string_view s, std::size_t i) {
   int base = 8;
   if (i < s.size()) {
     switch (s[i]) {
-      case 'H': case 'h': base = 16; ++i; break;
-      case 'O': case 'o': case 'Q': case 'q': base = 8; ++i; break;
-      case 'B': case 'b': base = 2; ++i; break;
+      case 'H':
+      case 'h':
+        base = 16;
+        ++i;
+        break;
+      case 'O':
+      case 'o':
+      case 'Q':
+      case 'q':
+        base = 8;
+        ++i;
+        break;
+      case 'B':
+      case 'b':
+        base = 2;
+        ++i;
+        break;
       default: break;
     }
   }
@@ -113,7 +127,8 @@ std::optional<float> nearestFloat(std::uint64_t d, int t) {
   for (;;) {
     if (e < -149) e = -149;
     Natural n = num, m = den;
-    if (e < 0) n.shiftLeft(-e); else m.shiftLeft(e);
+    if (e < 0) n.shiftLeft(-e);
+    else m.shiftLeft(e);
     // q = n / m by long division; q < 2^26 whatever the first guess.
     std::uint32_t q = 0;
     for (int bit = 25; bit >= 0; --bit) {
@@ -124,8 +139,14 @@ std::optional<float> nearestFloat(std::uint64_t d, int t) {
         q |= std::uint32_t{1} << bit;
       }
     }
-    if (q >= (std::uint32_t{1} << 24)) { ++e; continue; }
-    if (q < (std::uint32_t{1} << 23) && e > -149) { --e; continue; }
+    if (q >= (std::uint32_t{1} << 24)) {
+      ++e;
+      continue;
+    }
+    if (q < (std::uint32_t{1} << 23) && e > -149) {
+      --e;
+      continue;
+    }
     // Round the remainder: above half, or exactly half with q odd, goes up.
     n.shiftLeft(1);
     const int half = compare(n, m);

@@ -104,7 +104,8 @@ std::vector<std::uint8_t> terminalString(std::span<const std::uint8_t> seed) {
   std::vector<std::uint8_t> s;
   const std::uint8_t kind = seed.empty() ? 0 : seed[0];
   auto payload = [&](std::uint8_t lo, std::uint8_t span) {
-    for (std::size_t i = 1; i < seed.size() && i < 200; ++i) s.push_back(static_cast<std::uint8_t>(lo + seed[i] % span));
+    for (std::size_t i = 1; i < seed.size() && i < 200; ++i)
+      s.push_back(static_cast<std::uint8_t>(lo + seed[i] % span));
   };
   auto append = [&](std::initializer_list<std::uint8_t> bytes) { s.insert(s.end(), bytes); };
   switch (kind % 8) {
@@ -143,7 +144,8 @@ std::vector<std::uint8_t> terminalString(std::span<const std::uint8_t> seed) {
     }
     default: {  // an X10 mouse report
       append({0x1B, '[', 'M'});
-      for (std::size_t i = 1; i < 4; ++i) s.push_back(static_cast<std::uint8_t>(0x20 + (i < seed.size() ? seed[i] : 0) % 0xE0));
+      for (std::size_t i = 1; i < 4; ++i)
+        s.push_back(static_cast<std::uint8_t>(0x20 + (i < seed.size() ? seed[i] : 0) % 0xE0));
       break;
     }
   }

@@ -21,8 +21,8 @@
 #include "shell/menu_screen.hpp"
 #include "shell/shell.hpp"
 #include "tests/support/memory_display.hpp"
-#include "tests/support/scripted_keyboard.hpp"
 #include "tests/support/screen_dump.hpp"
+#include "tests/support/scripted_keyboard.hpp"
 #include "tests/support/watched_keyboard.hpp"
 
 namespace {

@@ -3,8 +3,8 @@
 
 #include "console/console.hpp"
 #include "console/cp437.hpp"
-#include "resistors/resistors.hpp"
 #include "console/text_row.hpp"
+#include "resistors/resistors.hpp"
 
 namespace kap {
 namespace {

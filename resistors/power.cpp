@@ -5,8 +5,8 @@
 #include "console/cp437.hpp"
 #include "console/number_format.hpp"
 #include "console/number_input.hpp"
-#include "resistors/resistors.hpp"
 #include "console/text_row.hpp"
+#include "resistors/resistors.hpp"
 
 namespace kap {
 namespace {

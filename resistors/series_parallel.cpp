@@ -2,10 +2,10 @@
 
 #include "console/arith.hpp"
 #include "console/console.hpp"
-#include "console/text_row.hpp"
 #include "console/cp437.hpp"
 #include "console/number_format.hpp"
 #include "console/number_input.hpp"
+#include "console/text_row.hpp"
 #include "resistors/resistors.hpp"
 
 namespace kap {
@@ -13,25 +13,18 @@ namespace {
 
 // R1 and R2 one after the other, the source U under them.
 constexpr std::array kSeriesCircuit = {
-    "                ┌──────┐      ┌──────┐     "_cp,
-    "             ┌──┤ R1   ├──────┤ R2   ├──┐  "_cp,
-    "             │  └──────┘      └──────┘  │  "_cp,
-    "             │    UR1           UR2     │  "_cp,
-    "             │                          │  "_cp,
-    "             └──────────╟───────────────┘  "_cp,
+    "                ┌──────┐      ┌──────┐     "_cp, "             ┌──┤ R1   ├──────┤ R2   ├──┐  "_cp,
+    "             │  └──────┘      └──────┘  │  "_cp, "             │    UR1           UR2     │  "_cp,
+    "             │                          │  "_cp, "             └──────────╟───────────────┘  "_cp,
     "                       U                   "_cp,
 };
 
 // R1 above R2 between the same two wires, the source U under them.
 constexpr std::array kParallelCircuit = {
-    "                 ┌────────┐      "_cp,
-    "              ┌──┤  R1    ├──┐   "_cp,
-    "           ┌──┤  └────────┘  ├─┐ "_cp,
-    "           │  │  ┌────────┐  │ │ "_cp,
-    "           │  └──┤  R2    ├──┘ │ "_cp,
-    "           │     └────────┘    │ "_cp,
-    "           └────────╫──────────┘ "_cp,
-    "                   U             "_cp,
+    "                 ┌────────┐      "_cp, "              ┌──┤  R1    ├──┐   "_cp,
+    "           ┌──┤  └────────┘  ├─┐ "_cp, "           │  │  ┌────────┐  │ │ "_cp,
+    "           │  └──┤  R2    ├──┘ │ "_cp, "           │     └────────┘    │ "_cp,
+    "           └────────╫──────────┘ "_cp, "                   U             "_cp,
 };
 
 }  // namespace

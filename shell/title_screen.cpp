@@ -1,8 +1,8 @@
 #include <array>
 
 #include "console/console.hpp"
-#include "console/text_row.hpp"
 #include "console/cp437.hpp"
+#include "console/text_row.hpp"
 #include "shell/menu_screen.hpp"
 #include "shell/shell.hpp"
 
@@ -12,18 +12,12 @@ namespace {
 constexpr std::uint8_t kBlock = 219;  // █
 
 constexpr std::array kBanner = {
-    "       ╔        ╔══                               "_cp,
-    "     ╔═╣orkasn  ╚═╗ oftware                       "_cp,
-    "     ╚═╝        ══╝                               "_cp,
-    "                                                  "_cp,
-    "     K A P T O R I N A                            "_cp,
-    "                                                  "_cp,
-    "                  versie 2.1                      "_cp,
-    "                                                  "_cp,
-    "                                                  "_cp,
-    "                                                  "_cp,
-    "                                                  "_cp,
-    "   Door: Yko Vorkasn                              "_cp,
+    "       ╔        ╔══                               "_cp, "     ╔═╣orkasn  ╚═╗ oftware                       "_cp,
+    "     ╚═╝        ══╝                               "_cp, "                                                  "_cp,
+    "     K A P T O R I N A                            "_cp, "                                                  "_cp,
+    "                  versie 2.1                      "_cp, "                                                  "_cp,
+    "                                                  "_cp, "                                                  "_cp,
+    "                                                  "_cp, "   Door: Yko Vorkasn                              "_cp,
     "                                                  "_cp,
 };
 

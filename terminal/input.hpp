@@ -20,8 +20,7 @@ class TtyInput {
   // woken: what the signal handlers (and the suspend key) recorded is acted
   // on there. While `keysHeld` is true no key is handed out: keys are read
   // and wait in order, and a break request ends a key wait.
-  TtyInput(int fd, bool isTty, KeyDecoder decoder, std::function<void()> actOnSignals,
-           std::function<bool()> keysHeld);
+  TtyInput(int fd, bool isTty, KeyDecoder decoder, std::function<void()> actOnSignals, std::function<bool()> keysHeld);
 
   std::optional<Key> nextKey(Wait wait);
   // No key is queued and none can ever come again.

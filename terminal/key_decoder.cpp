@@ -24,8 +24,8 @@ constexpr Family kUp{scan::kUp, scan::kUp, 141, 152}, kDown{scan::kDown, scan::k
     kBackTab{scan::kTab, scan::kTab, scan::kTab, scan::kTab};  // Shift+Tab: the Tab key's code
 
 constexpr Family fkey(int n) {  // F1..F10
-  return Family{static_cast<std::uint8_t>(58 + n), static_cast<std::uint8_t>(83 + n),
-                static_cast<std::uint8_t>(93 + n), static_cast<std::uint8_t>(103 + n)};
+  return Family{static_cast<std::uint8_t>(58 + n), static_cast<std::uint8_t>(83 + n), static_cast<std::uint8_t>(93 + n),
+                static_cast<std::uint8_t>(103 + n)};
 }
 constexpr Family kF11{scan::kF11, 135, 137, 139}, kF12{scan::kF12, 136, 138, 140};
 
@@ -42,6 +42,7 @@ struct Entry {
   int mods = 0;
 };
 
+// clang-format off
 constexpr std::array kSequences = {
     // Cursor keys and Home/End, CSI and SS3 forms, with xterm modifiers.
     Entry{"\x1b[A", kUp}, Entry{"\x1b[B", kDown}, Entry{"\x1b[C", kRight}, Entry{"\x1b[D", kLeft},
@@ -83,6 +84,7 @@ constexpr std::array kSequences = {
     // Shift+Tab.
     Entry{"\x1b[Z", kBackTab},
 };
+// clang-format on
 
 // Matches a complete sequence against one pattern; adds the modifiers it
 // carries to `mods`.
@@ -237,7 +239,7 @@ void KeyDecoder::afterEscape(std::uint8_t byte) {
   if (byte == ']' || byte == 'P' || byte == 'X' || byte == '^' || byte == '_') {
     return openString(byte, StringForm::SevenBit);
   }
-  if (byte == 13 || byte == 10) return push(0, scan::kEnter);  // Alt+Enter
+  if (byte == 13 || byte == 10) return push(0, scan::kEnter);      // Alt+Enter
   if (byte == 127 || byte == 8) return push(0, scan::kBackspace);  // Alt+Backspace
   if (byte == 9) return push(0, scan::kAltTab);
   if (const auto scan = altScan(byte)) return push(0, *scan);

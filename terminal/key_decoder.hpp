@@ -100,7 +100,7 @@ class KeyDecoder {
   State state_ = State::Ground;
   std::string pending_;  // the bytes of the open sequence or character
   std::size_t utf8Length_ = 0;
-  bool discarding_ = false;  // an overlong sequence: skip to its final byte
+  bool discarding_ = false;    // an overlong sequence: skip to its final byte
   bool altCharacter_ = false;  // the open UTF-8 character came after an Esc
   std::size_t mouseBytesLeft_ = 0;
   std::uint8_t stringIntroducer_ = 0;  // the letter after ESC, or 0 for an 8-bit one

@@ -10,8 +10,7 @@ namespace kap::term {
 
 // The no-break spaces keep "80 × 24" on one line when the notice wraps;
 // they reach the terminal as plain spaces.
-inline constexpr std::string_view kTooSmallNotice =
-    "Maak het venster minstens 80\u00A0\u00D7\u00A024 tekens groot.";
+inline constexpr std::string_view kTooSmallNotice = "Maak het venster minstens 80\u00A0\u00D7\u00A024 tekens groot.";
 
 // The UTF-8 text in lines for a window of cols x rows (each at least 1):
 // word by word, a no-break space joining two words into one and shown as a

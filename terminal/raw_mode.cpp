@@ -17,12 +17,12 @@ termios rawModes(termios t) {
   // and a suspend. With ISIG on, the quit key would send SIGQUIT to the
   // whole foreground group and kill a `make run` above the program.
   t.c_lflag &= ~static_cast<tcflag_t>(ISIG);
-  t.c_iflag &= ~static_cast<tcflag_t>(IXON);   // Ctrl+S and Ctrl+Q are keys, not flow control
+  t.c_iflag &= ~static_cast<tcflag_t>(IXON);                   // Ctrl+S and Ctrl+Q are keys, not flow control
   t.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);  // Enter stays CR, Ctrl+J stays LF
-  t.c_iflag &= ~static_cast<tcflag_t>(ISTRIP);  // all eight bits: UTF-8
-  t.c_iflag &= ~static_cast<tcflag_t>(BRKINT);  // a line break condition is no SIGINT
+  t.c_iflag &= ~static_cast<tcflag_t>(ISTRIP);                 // all eight bits: UTF-8
+  t.c_iflag &= ~static_cast<tcflag_t>(BRKINT);                 // a line break condition is no SIGINT
   t.c_oflag &= ~static_cast<tcflag_t>(OPOST);  // bytes go out as written: the renderer sends CR LF itself
-  t.c_cc[VMIN] = 1;   // a read returns as soon as one byte is there
+  t.c_cc[VMIN] = 1;                            // a read returns as soon as one byte is there
   t.c_cc[VTIME] = 0;
   return t;
 }

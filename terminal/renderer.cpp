@@ -441,8 +441,8 @@ void Renderer::render(const Grid& grid, const Cursor& cursor, std::string& out) 
   // The background to erase the whole screen in: the most common one of
   // the blanks, where the terminal is just the grid; otherwise the
   // terminal's own, since everything outside the grid stays blank.
-  const auto common = static_cast<std::int8_t>(
-      std::max_element(blankBackgrounds.begin(), blankBackgrounds.end()) - blankBackgrounds.begin());
+  const auto common = static_cast<std::int8_t>(std::max_element(blankBackgrounds.begin(), blankBackgrounds.end()) -
+                                               blankBackgrounds.begin());
   const bool exact = cols_ == kCols && rows_ <= kRows;
   const std::int8_t eraseBg = defaultBlanks || !exact ? kDefault : common;
   Look erased;

@@ -153,7 +153,7 @@ class Renderer {
     bool colKnown = true;
   };
 
-  using Shown = std::array<Look, static_cast<std::size_t>(kRows * kCols)>;
+  using Shown = std::array<Look, static_cast<std::size_t>(kRows* kCols)>;
 
  private:
   struct State {

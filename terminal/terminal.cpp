@@ -83,14 +83,16 @@ struct Terminal::Impl {
       : inFd(o.inFd),
         outFd(o.outFd),
         found(modesFound(o.inFd)),
-        output(o.outFd, o.inFd,
-               o.colours.value_or(colourModeFor(std::getenv("COLORTERM"), std::getenv("TERM"), std::getenv("NO_COLOR"))),
-               [this](int error) { outputFailed(error); }),
+        output(
+            o.outFd, o.inFd,
+            o.colours.value_or(colourModeFor(std::getenv("COLORTERM"), std::getenv("TERM"), std::getenv("NO_COLOR"))),
+            [this](int error) { outputFailed(error); }),
         // Input that is no terminal has no signal keys: every byte is a key.
-        input(o.inFd, found.has_value(), found ? KeyDecoder(signalKeysOf(*found)) : KeyDecoder(),
-              [this] { actOnSignals(); },
-              // While the notice shows, keys would act on a screen nobody sees.
-              [this] { return !output.fits(); }),
+        input(
+            o.inFd, found.has_value(), found ? KeyDecoder(signalKeysOf(*found)) : KeyDecoder(),
+            [this] { actOnSignals(); },
+            // While the notice shows, keys would act on a screen nobody sees.
+            [this] { return !output.fits(); }),
         display(*this),
         keyboard(*this) {
     // A closed standard input reads as /dev/null: the end of the input. A

@@ -87,16 +87,12 @@ struct FailureCase {
 };
 
 const FailureCase kFailureCases[] = {
-    {'1', "0", "0", 11, 13},       // zero divided by zero
-    {'1', "10", "-10", 11, 13},    // the sum is zero
-    {'1', "abc", "x", 11, 13},     // lines that hold no number read as 0
-    {'1', "3e38", "-2.9e38", 6, 13},
-    {'2', "0", "10e-6", 11, 14},
-    {'2', "50", "0", 11, 14},
-    {'2', "", "1e-6", 11, 14},
-    {'2', "1e-20", "1e-20", 6, 14},  // 1 / 6.3E-40 is beyond the 32-bit range
-    {'3', "1e30", "1e30", 6, 18},
-    {'3', "1e39", nullptr, 6, 16},   // a typed value too large fails as it is read
+    {'1', "0", "0", 11, 13},     // zero divided by zero
+    {'1', "10", "-10", 11, 13},  // the sum is zero
+    {'1', "abc", "x", 11, 13},   // lines that hold no number read as 0
+    {'1', "3e38", "-2.9e38", 6, 13}, {'2', "0", "10e-6", 11, 14},    {'2', "50", "0", 11, 14},
+    {'2', "", "1e-6", 11, 14},       {'2', "1e-20", "1e-20", 6, 14},  // 1 / 6.3E-40 is beyond the 32-bit range
+    {'3', "1e30", "1e30", 6, 18},    {'3', "1e39", nullptr, 6, 16},   // a typed value too large fails as it is read
 };
 
 void typeFailure(ScriptedKeyboard& keys, const FailureCase& c) {

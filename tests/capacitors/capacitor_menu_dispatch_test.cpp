@@ -71,14 +71,10 @@ TEST(CapacitorMenus, KeyEndingAPauseIsNeverAChoice) {
     const char* fixture;
   };
   const Case cases[] = {
-      {"41", {}, "4", "capacitor_table_menu.txt"},
-      {"42", {}, "4", "capacitor_table_menu.txt"},
-      {"43", {}, "4", "capacitor_table_menu.txt"},
-      {"43", {}, "1", "capacitor_table_menu.txt"},
-      {"1", {"100", "47"}, "5", "capacitor_menu.txt"},
-      {"2", {"50", "10e-6"}, "5", "capacitor_menu.txt"},
-      {"3", {"1e3", "1e-6"}, "5", "capacitor_menu.txt"},
-      {"3", {"1e3", "1e-6"}, "2", "capacitor_menu.txt"},
+      {"41", {}, "4", "capacitor_table_menu.txt"},       {"42", {}, "4", "capacitor_table_menu.txt"},
+      {"43", {}, "4", "capacitor_table_menu.txt"},       {"43", {}, "1", "capacitor_table_menu.txt"},
+      {"1", {"100", "47"}, "5", "capacitor_menu.txt"},   {"2", {"50", "10e-6"}, "5", "capacitor_menu.txt"},
+      {"3", {"1e3", "1e-6"}, "5", "capacitor_menu.txt"}, {"3", {"1e3", "1e-6"}, "2", "capacitor_menu.txt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("keys ") + c.menuKeys + ", pause key " + c.pauseKey);

@@ -17,9 +17,14 @@ TEST(CoilMenu, KeyThatIsNoChoiceRedrawsTheMenu) {
     const char* name;
     Key key;
   } cases[] = {
-      {"0", Key{'0', 0}},          {"4", Key{'4', 0}},          {"9", Key{'9', 0}},
-      {"letter", Key{'a', 0}},     {"Enter", Key{13, 28}},      {"Esc", Key{27, 1}},
-      {"up arrow", Key{0, 72}},    {"F1", Key{0, 59}},
+      {"0", Key{'0', 0}},
+      {"4", Key{'4', 0}},
+      {"9", Key{'9', 0}},
+      {"letter", Key{'a', 0}},
+      {"Enter", Key{13, 28}},
+      {"Esc", Key{27, 1}},
+      {"up arrow", Key{0, 72}},
+      {"F1", Key{0, 59}},
       {"Alt+N, reads 0 and '1'", Key{0, '1'}},
       {"Alt+M, reads 0 and '2'", Key{0, '2'}},
       {"Alt+comma, reads 0 and '3'", Key{0, '3'}},
@@ -54,7 +59,7 @@ TEST(CoilMenu, KeyEndingAScreenPauseIsNeverAChoice) {
   for (const char* screen : {"1", "2"}) {
     for (const char* pauseKey : {"3", "1", "2", "9"}) {
       SCOPED_TRACE(std::string("screen ") + screen + ", pause key " + pauseKey);
-        ScriptedKeyboard keys;
+      ScriptedKeyboard keys;
       fromTitle(keys, "3").typeAtWait(screen);
       if (std::string_view(screen) == "1") {
         typeAtWait(keys, {"10", "2", "100"});

@@ -23,13 +23,9 @@ Outcome reactance(std::initializer_list<std::string_view> lines) {
   return runWhole(keys);
 }
 
-TEST(CoilScreens, AirCoilScreenAfterTypedValues) {
-  expectScreen(airCoil({"10", "2", "100"}), "coil_air_coil.txt");
-}
+TEST(CoilScreens, AirCoilScreenAfterTypedValues) { expectScreen(airCoil({"10", "2", "100"}), "coil_air_coil.txt"); }
 
-TEST(CoilScreens, ReactanceScreenAfterTypedValues) {
-  expectScreen(reactance({"50", "1"}), "coil_reactance.txt");
-}
+TEST(CoilScreens, ReactanceScreenAfterTypedValues) { expectScreen(reactance({"50", "1"}), "coil_reactance.txt"); }
 
 // The result line, row 15, for typed lengths, diameters and turns.
 TEST(CoilScreens, AirCoilInductance) {

@@ -11,8 +11,8 @@
 
 #include "console/console.hpp"
 #include "tests/support/memory_display.hpp"
-#include "tests/support/scripted_keyboard.hpp"
 #include "tests/support/screen_dump.hpp"
+#include "tests/support/scripted_keyboard.hpp"
 
 namespace kap::test {
 

@@ -39,8 +39,8 @@ TEST_F(ConsoleTest, ClearScreenBlanksAll25RowsInTheCurrentAttribute) {
 
 struct LineRuleCase {
   const char* name;
-  int startCol;  // on row 5, reached with dots
-  int length;    // a text of letters
+  int startCol;            // on row 5, reached with dots
+  int length;              // a text of letters
   int firstRow, firstCol;  // where its first code lands
   int endRow, endCol;      // the cursor afterwards
 };
@@ -175,19 +175,21 @@ TEST_F(ConsoleTest, PendingLineAdvanceIsCarriedOutByTheNextWriteOrLineEnd) {
   const PendingCase cases[] = {
       {"another text scrolls once and starts at row 24, column 1",
        [](Console& c) { c.printText("abcdefgh"); },
-       {"line 23", "line 24", full, "abcdefgh"}, Cursor{24, 9, false}},
+       {"line 23", "line 24", full, "abcdefgh"},
+       Cursor{24, 9, false}},
       {"the line rule does not fire first",
        [](Console& c) { c.printText(letters(75)); },
-       {"line 23", "line 24", full, letters(75)}, Cursor{24, 76, false}},
+       {"line 23", "line 24", full, letters(75)},
+       Cursor{24, 76, false}},
       {"a number scrolls once too",
        [](Console&) { printNumber(0.5f); },
-       {"line 23", "line 24", full, " .5"}, Cursor{24, 5, false}},
-      {"endLine scrolls twice",
-       [](Console& c) { c.endLine(); },
-       {"line 24", full, "", ""}, Cursor{24, 1, false}},
+       {"line 23", "line 24", full, " .5"},
+       Cursor{24, 5, false}},
+      {"endLine scrolls twice", [](Console& c) { c.endLine(); }, {"line 24", full, "", ""}, Cursor{24, 1, false}},
       {"a control code is a write as well",
        [](Console& c) { c.printText("\x1e"); },  // cursor up
-       {"line 23", "line 24", full, ""}, Cursor{23, 1, false}},
+       {"line 23", "line 24", full, ""},
+       Cursor{23, 1, false}},
   };
   for (const PendingCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -195,7 +197,8 @@ TEST_F(ConsoleTest, PendingLineAdvanceIsCarriedOutByTheNextWriteOrLineEnd) {
     con.endLine();
     con.printText(full);
     c.then(con);
-    for (int r = 21; r <= 24; ++r) EXPECT_EQ(rowCodes(grid(), r), c.rows21to24[static_cast<std::size_t>(r - 21)]) << "row " << r;
+    for (int r = 21; r <= 24; ++r)
+      EXPECT_EQ(rowCodes(grid(), r), c.rows21to24[static_cast<std::size_t>(r - 21)]) << "row " << r;
     EXPECT_EQ(cursor(), c.cursor);
     EXPECT_FALSE(con.pendingLineAdvance());
   }
@@ -242,17 +245,33 @@ TEST_F(ConsoleTest, ControlCodes) {
       {"10 acts as endLine", 5, 4, "ab\ncd", {6, 3}, "...ab"},
       {"13 acts as endLine", 5, 4, "ab\rcd", {6, 3}, "...ab"},
       {"11 puts the cursor at row 1, column 1", 5, 4, "\x0b", {1, 1}, "..."},
-      {"28 moves right without writing", 5, 4, "\x1c" "x", {5, 6}, "... x"},
+      {"28 moves right without writing",
+       5,
+       4,
+       "\x1c"
+       "x",
+       {5, 6},
+       "... x"},
       {"28 from column 80 goes to the next row", 5, 80, "\x1c", {6, 1}, std::string(79, '.')},
       {"28 in the last cell of the window stays", 24, 80, "\x1c", {24, 80}, std::string(79, '.')},
-      {"29 moves left without writing", 5, 4, "\x1d" "x", {5, 4}, "..x"},
+      {"29 moves left without writing",
+       5,
+       4,
+       "\x1d"
+       "x",
+       {5, 4},
+       "..x"},
       {"29 from column 1 goes to column 80 of the row above", 5, 1, "\x1d", {4, 80}, ""},
       {"29 in the first cell of the window stays", 1, 1, "\x1d", {1, 1}, ""},
       {"30 moves up", 5, 4, "\x1e", {4, 4}, "..."},
       {"30 on row 1 stays", 1, 4, "\x1e", {1, 4}, "..."},
       {"31 moves down", 5, 4, "\x1f", {6, 4}, "..."},
       {"31 on row 24 stays", 24, 4, "\x1f", {24, 4}, "..."},
-      {"other codes below 32 are glyphs", 5, 4, std::string("\x01\x08\x1b\x00", 4), {5, 8},
+      {"other codes below 32 are glyphs",
+       5,
+       4,
+       std::string("\x01\x08\x1b\x00", 4),
+       {5, 8},
        std::string("...\x01\x08\x1b\x00", 7)},
   };
   for (const ControlCase& c : cases) {
@@ -292,7 +311,9 @@ TEST_F(ConsoleTest, TabEndingInColumn80OfRow24IsAPendingLineAdvance) {
 TEST_F(ConsoleTest, FormFeedClearsTheScreenInTheCurrentAttribute) {
   moveTo(7, 9);
   con.setColor(13);
-  con.printText("\x0c" "ab");
+  con.printText(
+      "\x0c"
+      "ab");
   EXPECT_EQ(rowCodes(grid(), 1), "ab");
   for (int r = 2; r <= kRows; ++r) EXPECT_TRUE(rowBlank(grid(), r, 0x0D));
   EXPECT_EQ(cursor(), (Cursor{1, 3, false}));
@@ -310,12 +331,12 @@ struct ColorCase {
 
 TEST_F(ConsoleTest, SetColor) {
   const ColorCase cases[] = {
-      {0x07, 12, 0, 0x0C, false},   {0x07, 10, 0, 0x0A, false},   {0x0A, 13, {}, 0x0D, false},
-      {0x0A, 14, {}, 0x0E, false},  {0x0A, 28, {}, 0x8C, false},  {0x0A, 30, {}, 0x8E, false},
-      {0x07, 10, 9, 0x1A, false},   {0x1A, 14, {}, 0x1E, false},  {0x8E, 10, {}, 0x0A, false},
-      {0x07, 31, 15, 0xFF, false},  {0x77, 0, 0, 0x00, false},    {0x07, 16, 8, 0x80, false},
-      {0x1A, 32, {}, 0x1A, true},   {0x1A, -1, {}, 0x1A, true},   {0x1A, 32, 0, 0x1A, true},
-      {0x07, 10, 16, 0x0A, true},   {0x17, 12, -1, 0x1C, true},
+      {0x07, 12, 0, 0x0C, false},  {0x07, 10, 0, 0x0A, false},  {0x0A, 13, {}, 0x0D, false},
+      {0x0A, 14, {}, 0x0E, false}, {0x0A, 28, {}, 0x8C, false}, {0x0A, 30, {}, 0x8E, false},
+      {0x07, 10, 9, 0x1A, false},  {0x1A, 14, {}, 0x1E, false}, {0x8E, 10, {}, 0x0A, false},
+      {0x07, 31, 15, 0xFF, false}, {0x77, 0, 0, 0x00, false},   {0x07, 16, 8, 0x80, false},
+      {0x1A, 32, {}, 0x1A, true},  {0x1A, -1, {}, 0x1A, true},  {0x1A, 32, 0, 0x1A, true},
+      {0x07, 10, 16, 0x0A, true},  {0x17, 12, -1, 0x1C, true},
   };
   for (const ColorCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << "before " << int{c.before} << " setColor(" << c.foreground << ", "
@@ -377,10 +398,10 @@ TEST_F(ConsoleTest, KeyStrings) {
   keys.type("a").extended(scan::kF1).extended(scan::kUp).enter().type(std::string(1, '\x03'));
   keys.press(Key{0xE1, 0});
   EXPECT_EQ(con.readKey(), "a");
-  EXPECT_EQ(con.readKey(), std::string("\0;", 2));   // F1: 0, 59
-  EXPECT_EQ(con.readKey(), std::string("\0H", 2));   // cursor up: 0, 72
+  EXPECT_EQ(con.readKey(), std::string("\0;", 2));  // F1: 0, 59
+  EXPECT_EQ(con.readKey(), std::string("\0H", 2));  // cursor up: 0, 72
   EXPECT_EQ(con.readKey(), "\r");
-  EXPECT_EQ(con.readKey(), "\x03");                  // Ctrl+C is an ordinary key
+  EXPECT_EQ(con.readKey(), "\x03");  // Ctrl+C is an ordinary key
   EXPECT_EQ(con.readKey(), "\xE1");
   EXPECT_EQ(con.readKey(), "");
 }

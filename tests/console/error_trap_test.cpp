@@ -49,8 +49,8 @@ TEST_F(ConsoleTest, TrappedFailureReachesTheTargetWithTheConsoleUntouched) {
     con.setColor(14);
     con.printText("halverwege");
     keys.type("ab");
-    con.waitKey();    // "a" moves into the key slot
-    keys.type("c");   // and "b", "c" wait behind it
+    con.waitKey();   // "a" moves into the key slot
+    keys.type("c");  // and "b", "c" wait behind it
     const Grid screen = grid();
     const Cursor at = cursor();
     const std::uint8_t attr = con.attribute();
@@ -119,9 +119,8 @@ void writeRows(Console& c, int rows) {
 
 TEST_F(FatalMessage, IsWrittenInGreyOnTheRowBelowAndEndsTheRun) {
   const FatalCase cases[] = {
-      {"unarmed, in the middle of the screen",
-       [](FatalMessage& f) { f.moveTo(10, 30); }, ErrorNumber::DivisionByZero, 2050,
-       11, "Error 11  at pgm-ctr: 2050 ", 10, std::string(29, '.')},
+      {"unarmed, in the middle of the screen", [](FatalMessage& f) { f.moveTo(10, 30); }, ErrorNumber::DivisionByZero,
+       2050, 11, "Error 11  at pgm-ctr: 2050 ", 10, std::string(29, '.')},
       {"busy: a second failure before the trap is armed again",
        [](FatalMessage& f) {
          f.moveTo(3, 1);

@@ -129,8 +129,7 @@ inline Decimal roundHalfEven(Decimal d, std::size_t significant) {
   const std::string tail = d.digits.substr(significant);
   d.exponent += static_cast<int>(tail.size());
   d.digits.resize(significant);
-  const bool above = tail[0] > '5' ||
-                     (tail[0] == '5' && tail.find_first_not_of('0', 1) != std::string::npos);
+  const bool above = tail[0] > '5' || (tail[0] == '5' && tail.find_first_not_of('0', 1) != std::string::npos);
   const bool tie = tail[0] == '5' && !above;
   const bool odd = (d.digits.back() - '0') % 2 == 1;
   if (above || (tie && odd)) {

@@ -29,10 +29,10 @@ void play(ScriptedKeyboard& keys, const std::string& script) {
 
 struct EditCase {
   const char* name;
-  std::string script;  // ends with Enter
-  std::string line;    // what readLine returns
+  std::string script;                             // ends with Enter
+  std::string line;                               // what readLine returns
   std::vector<std::pair<int, std::string>> rows;  // screen rows afterwards
-  Cursor cursor;       // before the line end of inputNumber
+  Cursor cursor;                                  // before the line end of inputNumber
 };
 
 TEST_F(ConsoleTest, Editing) {
@@ -42,13 +42,36 @@ TEST_F(ConsoleTest, Editing) {
       {"Left arrow on an empty line does nothing", kL + kL + "3\r", "3", {{5, "N: 3"}}, {5, 5}},
       {"Backspace takes the last code off line and screen", "123\b4\r", "124", {{5, "N: 124"}}, {5, 7}},
       {"Left arrow acts as Backspace", "123" + kL + "\r", "12", {{5, "N: 12"}}, {5, 6}},
-      {"Esc on an empty line does nothing", "\x1b" "7\r", "7", {{5, "N: 7"}}, {5, 5}},
+      {"Esc on an empty line does nothing",
+       "\x1b"
+       "7\r",
+       "7",
+       {{5, "N: 7"}},
+       {5, 5}},
       {"Esc erases the whole line", "12345\x1b\r", "", {{5, "N:"}}, {5, 4}},
-      {"typing goes on after Esc", "12345\x1b" "9\r", "9", {{5, "N: 9"}}, {5, 5}},
-      {"a Right arrow stores code 0, a blank cell", "12" + kR + "3\r", std::string("12\0" "3", 4),
-       {{5, std::string("N: 12\0" "3", 7)}}, {5, 8}},
+      {"typing goes on after Esc",
+       "12345\x1b"
+       "9\r",
+       "9",
+       {{5, "N: 9"}},
+       {5, 5}},
+      {"a Right arrow stores code 0, a blank cell",
+       "12" + kR + "3\r",
+       std::string("12\0"
+                   "3",
+                   4),
+       {{5, std::string("N: 12\0"
+                        "3",
+                        7)}},
+       {5, 8}},
       {"a typed tab writes spaces to the next tab stop", "1\t2\r", "1\t2", {{5, "N: 1    2"}}, {5, 10}},
-      {"a typed code 12 clears the screen", "1\x0c" "2\r", "1\x0c" "2", {{1, "2"}, {5, ""}}, {1, 2}},
+      {"a typed code 12 clears the screen",
+       "1\x0c"
+       "2\r",
+       "1\x0c"
+       "2",
+       {{1, "2"}, {5, ""}},
+       {1, 2}},
       {"Backspace after a tab erases one cell", "1\t\b2\r", "12", {{5, "N: 1   2"}}, {5, 9}},
   };
   for (const EditCase& c : cases) {
@@ -79,7 +102,9 @@ TEST_F(ConsoleTest, EditingKeepsTheLineToAtMost255Codes) {
 TEST_F(ConsoleTest, EscAndEnterStillWorkOnAFullLine) {
   moveTo(5, 1);
   con.printText("N: ");
-  play(keys, std::string(256, '7') + "\x1b" "42\r");
+  play(keys, std::string(256, '7') +
+                 "\x1b"
+                 "42\r");
   EXPECT_EQ(readLine(), "42");
   EXPECT_EQ(rowCodes(grid(), 5), "N: 42");
   for (int r = 6; r <= 8; ++r) EXPECT_EQ(rowCodes(grid(), r), "") << "row " << r;
@@ -135,7 +160,9 @@ TEST_F(ConsoleTest, RightArrowEndsTheNumber) {
   play(keys, "12" + kR + "3\r");
   EXPECT_EQ(inputNumber("R = "), 12.0f);
   EXPECT_EQ(grid()[2][6].glyph, 0);  // row 3, column 7: the blank of code 0
-  EXPECT_EQ(codesAt(grid(), 3, 1, 8), std::string("R = 12\0" "3", 8));
+  EXPECT_EQ(codesAt(grid(), 3, 1, 8), std::string("R = 12\0"
+                                                  "3",
+                                                  8));
 }
 
 TEST_F(ConsoleTest, KeysTypedAheadAreTakenInOrder) {

@@ -54,11 +54,11 @@ const FormatCase kFormatCases[] = {
     // 1000.0001220703125 scales to exactly 1000000122070312.5: a tie, to even.
     {1000.0001220703125f, " 1000.000122070312 "},
     // Ties that go up, to the even neighbour, in several decades.
-    {1000.0003662109375f, " 1000.000366210938 "},   // 1000 + 3 * 2^-13
-    {1.0000152587890625f, " 1.000015258789062 "},   // 1 + 2^-16, down
-    {1.0000457763671875f, " 1.000045776367188 "},   // 1 + 3 * 2^-16, up
-    {100.00018310546875f, " 100.0001831054688 "},   // 100 + 3 * 2^-14
-    {0.50000762939453125f, " .5000076293945312 "},  // 0.5 + 2^-17
+    {1000.0003662109375f, " 1000.000366210938 "},          // 1000 + 3 * 2^-13
+    {1.0000152587890625f, " 1.000015258789062 "},          // 1 + 2^-16, down
+    {1.0000457763671875f, " 1.000045776367188 "},          // 1 + 3 * 2^-16, up
+    {100.00018310546875f, " 100.0001831054688 "},          // 100 + 3 * 2^-14
+    {0.50000762939453125f, " .5000076293945312 "},         // 0.5 + 2^-17
     {5.9604644775390625e-8f, " 5.960464477539062E-008 "},  // 2^-24
     // The neighbours of 0.1 and of 10^16.
     {0.099999994039535522f, " 9.999999403953552E-002 "},
@@ -66,7 +66,7 @@ const FormatCase kFormatCases[] = {
     // Whole numbers keep all their digits up to 16.
     {16777215.0f, " 16777215 "},
     {1e15f, " 999999986991104 "},
-    {4503599627370496.0f, " 4503599627370496 "},  // 2^52
+    {4503599627370496.0f, " 4503599627370496 "},            // 2^52
     {18446744073709551616.0f, " 1.844674407370955E+019 "},  // 2^64
     {8388607.5f, " 8388607.5 "},
     {1.00000011920928955f, " 1.00000011920929 "},  // 1 + 2^-23
@@ -117,9 +117,7 @@ struct ReadBack {
   Decimal value;  // normalized
 };
 
-bool allDigits(std::string_view s) {
-  return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
-}
+bool allDigits(std::string_view s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos; }
 
 // Reads a number text back, checking its form on the way: sign character,
 // body, one trailing space; no trailing zeros after a point; an exponent of
@@ -225,10 +223,14 @@ TEST(FormatNumber, RoundsEveryKindOfTieToEven) {
 // --- printNumber -------------------------------------------------------------
 
 TEST_F(ConsoleTest, PrintNumberFollowsTheLineRuleWithItsTrailingSpace) {
-  struct Case { int col; int firstRow, firstCol; Cursor after; };
+  struct Case {
+    int col;
+    int firstRow, firstCol;
+    Cursor after;
+  };
   const Case cases[] = {
-      {62, 5, 62, {6, 1}},   // 19 codes fill columns 62 to 80
-      {63, 6, 1, {6, 20}},   // the trailing space would need column 81
+      {62, 5, 62, {6, 1}},  // 19 codes fill columns 62 to 80
+      {63, 6, 1, {6, 20}},  // the trailing space would need column 81
       {1, 5, 1, {5, 20}},
   };
   for (const Case& c : cases) {

@@ -83,8 +83,8 @@ const TypedCase kTypedCases[] = {
     {"0.1E307", kError6},  // decimal exponent 306: a number, too large
     {"1E306", kError6},
     {"10E305", kError6},
-    {"1E-306", 0.0f},      // a number, too small: 0 without failure
-    {"0.1E-306", 0.0f},    // decimal exponent -307: no number
+    {"1E-306", 0.0f},    // a number, too small: 0 without failure
+    {"0.1E-306", 0.0f},  // decimal exponent -307: no number
     // The 32-bit range.
     {"1E39", kError6},
     {"-5E38", kError6},
@@ -98,10 +98,10 @@ const TypedCase kTypedCases[] = {
     {"3.40282356779733661E38", FLT_MAX},
     {"3.40282356779733662E38", kError6},
     {"1E-50", 0.0f},
-    {"7E-46", 0.0f},                                // under half the smallest subnormal
-    {"8E-46", 1.40129846432481707e-45f},           // rounds up to it
-    {"1e-40", 9.99994610111476e-41f},              // a subnormal, not a range error
-    {"1.1754942E-38", 1.17549421069244e-38f},      // the largest subnormal
+    {"7E-46", 0.0f},                           // under half the smallest subnormal
+    {"8E-46", 1.40129846432481707e-45f},       // rounds up to it
+    {"1e-40", 9.99994610111476e-41f},          // a subnormal, not a range error
+    {"1.1754942E-38", 1.17549421069244e-38f},  // the largest subnormal
     // Rounding to the nearest 32-bit value, halfway cases to the even one.
     {"16777217", 16777216.0f},
     {"16777219", 16777220.0f},
@@ -235,7 +235,7 @@ TEST_F(ConsoleTest, PromptIsWrittenWithoutTheLineRule) {
   EXPECT_EQ(codesAt(grid(), 3, 70, 11), "Weerstand i");
   EXPECT_EQ(rowCodes(grid(), 4), "n Ohm: 5");
   for (int c = 1; c <= 8; ++c) EXPECT_EQ(attrAt(grid(), 4, c), 0x0A);  // prompt and echo alike
-  EXPECT_EQ(cursor(), (Cursor{5, 1, false}));  // the line end after Enter, cursor hidden
+  EXPECT_EQ(cursor(), (Cursor{5, 1, false}));                          // the line end after Enter, cursor hidden
 }
 
 TEST_F(ConsoleTest, QuestionMarkFollowsTheOnePromptThatAsksForIt) {

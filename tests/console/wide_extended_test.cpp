@@ -38,8 +38,14 @@ long double toExtended(Wide w) {
   std::uint16_t top = 0;
   switch (w.kind()) {
     case Wide::Kind::Zero: break;
-    case Wide::Kind::Infinite: sig = std::uint64_t{1} << 63; top = 0x7FFF; break;
-    case Wide::Kind::NotANumber: sig = std::uint64_t{3} << 62; top = 0x7FFF; break;
+    case Wide::Kind::Infinite:
+      sig = std::uint64_t{1} << 63;
+      top = 0x7FFF;
+      break;
+    case Wide::Kind::NotANumber:
+      sig = std::uint64_t{3} << 62;
+      top = 0x7FFF;
+      break;
     case Wide::Kind::Finite:
       if (w.exponent() >= Wide::kMinExponent) {
         sig = w.significand();
@@ -84,10 +90,10 @@ std::string describe(Wide w) {
 
 ::testing::AssertionResult sameWide(Wide soft, long double hard) {
   const Wide h = fromExtended(hard);
-  const bool equal = soft.kind() == h.kind() &&
-                     (soft.kind() == Wide::Kind::NotANumber ||
-                      (soft.negative() == h.negative() && soft.significand() == h.significand() &&
-                       soft.exponent() == h.exponent()));
+  const bool equal =
+      soft.kind() == h.kind() &&
+      (soft.kind() == Wide::Kind::NotANumber ||
+       (soft.negative() == h.negative() && soft.significand() == h.significand() && soft.exponent() == h.exponent()));
   if (equal) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "software " << describe(soft) << ", hardware " << describe(h);
 }
@@ -96,9 +102,20 @@ std::string describe(Wide w) {
 class Operands {
  public:
   explicit Operands(std::uint64_t seed) : rng_(seed) {
-    const float specials[] = {0.0f, -0.0f, 1.0f, -1.0f, FLT_MAX, -FLT_MAX, FLT_MIN, -FLT_MIN,
-                              std::bit_cast<float>(1u), std::bit_cast<float>(0x807FFFFFu), 3.0f, 0.1f,
-                              INFINITY, -INFINITY};
+    const float specials[] = {0.0f,
+                              -0.0f,
+                              1.0f,
+                              -1.0f,
+                              FLT_MAX,
+                              -FLT_MAX,
+                              FLT_MIN,
+                              -FLT_MIN,
+                              std::bit_cast<float>(1u),
+                              std::bit_cast<float>(0x807FFFFFu),
+                              3.0f,
+                              0.1f,
+                              INFINITY,
+                              -INFINITY};
     for (float f : specials) specials_.push_back(Wide{f});
     // The products and quotients of the extremes of the 32-bit format.
     const std::size_t n = specials_.size();
@@ -120,7 +137,8 @@ class Operands {
       case 0: return specials_[rng_() % specials_.size()];
       case 1: {  // any finite 32-bit value
         float f;
-        do f = std::bit_cast<float>(static_cast<std::uint32_t>(rng_())); while (!std::isfinite(f));
+        do f = std::bit_cast<float>(static_cast<std::uint32_t>(rng_()));
+        while (!std::isfinite(f));
         return Wide{f};
       }
       case 2:  // a power of two
@@ -132,8 +150,8 @@ class Operands {
         std::uint64_t sig = (f24 << 40) | (std::uint64_t{1} << 39);
         sig = static_cast<std::uint64_t>(static_cast<std::int64_t>(sig) + nudge);
         if (rng_() % 2 == 0) sig = (f24 << 40) + static_cast<std::uint64_t>(nudge + 2);
-        return Wide::fromParts(rng_() % 2 == 0, sig, rng_() % 4 == 0 ? -126 - static_cast<int>(rng_() % 30)
-                                                                     : exponent(130));
+        return Wide::fromParts(rng_() % 2 == 0, sig,
+                               rng_() % 4 == 0 ? -126 - static_cast<int>(rng_() % 30) : exponent(130));
       }
       case 4: {  // sparse significands: sums and products land on ties
         std::uint64_t sig = std::uint64_t{1} << 63;
@@ -180,8 +198,7 @@ TEST(WideAgainstExtended, OperationsAndStoreGiveTheSameBits) {
     for (const Wide w : {a, a + b, a * b, Wide::quotient(a, b)}) {
       const float hard = static_cast<float>(toExtended(w));
       ASSERT_TRUE(sameFloat(roundToFloat(w), hard)) << describe(w) << " stores as 0x" << std::hex
-                                                    << floatBits(roundToFloat(w)) << ", hardware 0x"
-                                                    << floatBits(hard);
+                                                    << floatBits(roundToFloat(w)) << ", hardware 0x" << floatBits(hard);
     }
   }
 }
@@ -204,7 +221,8 @@ float typedValue(std::mt19937_64& rng) {
     case 0: return 0.0f;
     case 1: {
       float f;
-      do f = std::bit_cast<float>(static_cast<std::uint32_t>(rng())); while (!std::isfinite(f));
+      do f = std::bit_cast<float>(static_cast<std::uint32_t>(rng()));
+      while (!std::isfinite(f));
       return f;
     }
     default: {

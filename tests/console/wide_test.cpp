@@ -25,11 +25,10 @@ bool identical(Wide a, Wide b) {
 
 ::testing::AssertionResult same(Wide a, Wide b) {
   if (identical(a, b)) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << std::hex << "kind " << int(a.kind()) << " sign " << a.negative()
-                                       << " sig 0x" << a.significand() << " exp " << std::dec << a.exponent()
-                                       << " versus kind " << int(b.kind()) << " sign " << b.negative()
-                                       << " sig 0x" << std::hex << b.significand() << " exp " << std::dec
-                                       << b.exponent();
+  return ::testing::AssertionFailure() << std::hex << "kind " << int(a.kind()) << " sign " << a.negative() << " sig 0x"
+                                       << a.significand() << " exp " << std::dec << a.exponent() << " versus kind "
+                                       << int(b.kind()) << " sign " << b.negative() << " sig 0x" << std::hex
+                                       << b.significand() << " exp " << std::dec << b.exponent();
 }
 
 // The portable product and quotient: each checked against the other (a * b
@@ -99,10 +98,8 @@ TEST(WideConstants, NearestToTheDecimalValue) {
       {"1e-20", 1e-20_wide, Wide::quotient(Wide{1.0f}, Wide{1e10f} * Wide{1e10f})},
       // 2^64 + 1 and 2^64 + 3 lie halfway: ties go to the even significand.
       {"18446744073709551617", 18446744073709551617_wide, Wide::fromParts(false, std::uint64_t{1} << 63, 64)},
-      {"18446744073709551619", 18446744073709551619_wide,
-       Wide::fromParts(false, (std::uint64_t{1} << 63) + 2, 64)},
-      {"18446744073709551618.5", 18446744073709551618.5_wide,
-       Wide::fromParts(false, (std::uint64_t{1} << 63) + 1, 64)},
+      {"18446744073709551619", 18446744073709551619_wide, Wide::fromParts(false, (std::uint64_t{1} << 63) + 2, 64)},
+      {"18446744073709551618.5", 18446744073709551618.5_wide, Wide::fromParts(false, (std::uint64_t{1} << 63) + 1, 64)},
       {"18446744073709551619.0000000000000000000001", 18446744073709551619.0000000000000000000001_wide,
        Wide::fromParts(false, (std::uint64_t{1} << 63) + 2, 64)},
       {"18446744073709551616.9999999999999999999999", 18446744073709551616.9999999999999999999999_wide,
@@ -175,13 +172,15 @@ TEST(WideValues, StoreRoundsOnceToTheNearestFloat) {
   } cases[] = {
       {"smallest subnormal", Wide{f(1)}, 1},
       {"half of it ties to zero", Wide::quotient(Wide{f(1)}, Wide{2.0f}), 0},
-      {"a bit more than half of it", Wide::quotient(Wide{f(1)}, Wide{2.0f}) + Wide::fromParts(false, std::uint64_t{1} << 63, -200), 1},
+      {"a bit more than half of it",
+       Wide::quotient(Wide{f(1)}, Wide{2.0f}) + Wide::fromParts(false, std::uint64_t{1} << 63, -200), 1},
       {"1.5 of it ties to 2", Wide{f(1)} * Wide{1.5f}, 2},
       {"2.5 of it ties to 2", Wide{f(1)} * Wide{2.5f}, 2},
       {"the largest subnormal plus half a unit ties up to the smallest normal",
        Wide{f(0x7FFFFF)} + Wide::quotient(Wide{f(1)}, Wide{2.0f}), 0x800000},
       {"negative", Wide{-3.0f} * Wide{FLT_MIN}, bits(-3.0f * FLT_MIN)},
-      {"a significand of 64 ones rounds up to a power of two", Wide::fromParts(false, ~std::uint64_t{0}, 0), bits(2.0f)},
+      {"a significand of 64 ones rounds up to a power of two", Wide::fromParts(false, ~std::uint64_t{0}, 0),
+       bits(2.0f)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

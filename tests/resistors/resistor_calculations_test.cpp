@@ -27,27 +27,21 @@ const std::vector<ResultLine> kPowerLines = {
     {12, "is ", " Watt"},
 };
 const std::vector<ResultLine> kSeriesLines = {
-    {14, "De totale weerstand is: ", "Ω"},
-    {15, "De totale stroom is: ", " Ampére"},
-    {16, "De spanning over R1 is: ", " Volt"},
-    {17, "De spanning over R2 is: ", " Volt"},
-    {18, "Vermogensdissipatie in R1 is: ", " Watt"},
-    {19, "vermogensdissipatie in R2 is: ", " Watt"},
+    {14, "De totale weerstand is: ", "Ω"},           {15, "De totale stroom is: ", " Ampére"},
+    {16, "De spanning over R1 is: ", " Volt"},       {17, "De spanning over R2 is: ", " Volt"},
+    {18, "Vermogensdissipatie in R1 is: ", " Watt"}, {19, "vermogensdissipatie in R2 is: ", " Watt"},
 };
 const std::vector<ResultLine> kParallelLines = {
-    {14, "Totale weerstand is: ", " Ω"},
-    {15, "totale stroom is: ", " Ampère"},
-    {16, "stroom door R1 is: ", " Ampère"},
-    {17, "stroom door R2 is: ", " Ampère"},
-    {18, "Vermogensdissipatie R1 is: ", " Watt"},
-    {19, "Vermogensdissipatie R2 is: ", " Watt"},
+    {14, "Totale weerstand is: ", " Ω"},          {15, "totale stroom is: ", " Ampère"},
+    {16, "stroom door R1 is: ", " Ampère"},       {17, "stroom door R2 is: ", " Ampère"},
+    {18, "Vermogensdissipatie R1 is: ", " Watt"}, {19, "Vermogensdissipatie R2 is: ", " Watt"},
 };
 
 struct Calculation {
   const char* name;
-  const char* menuKey;                // "2" power, "3" series, "4" parallel
-  std::vector<std::string> typed;     // in the order the screen asks
-  std::vector<std::string> numbers;   // the number texts, in result-line order
+  const char* menuKey;               // "2" power, "3" series, "4" parallel
+  std::vector<std::string> typed;    // in the order the screen asks
+  std::vector<std::string> numbers;  // the number texts, in result-line order
 };
 void PrintTo(const Calculation& c, std::ostream* os) { *os << c.name; }
 
@@ -69,22 +63,28 @@ const Calculation kCalculations[] = {
     {"PowerOracleMicroampere", "2", {"1E6", "1"}, {" 9.999999974752427E-007 ", " 9.999999974752427E-007 "}},
     {"PowerOracleNegativeVoltage", "2", {"0.3", "-2"}, {"-6.666666507720947 ", " 13.33333301544189 "}},
     // series: R1, R2, U -> Rt, I, U1, U2, P1, P2
-    {"SeriesWorked", "3", {"100", "200", "30"},
-     {" 300 ", " .1000000014901161 ", " 10 ", " 20 ", " 1 ", " 2 "}},
-    {"SeriesFirstResistorZero", "3", {"0", "50", "10"},
-     {" 50 ", " .2000000029802322 ", " 0 ", " 10 ", " 0 ", " 2 "}},
-    {"SeriesOracleSmallPowers", "3", {"3", "7", "1"},
-     {" 10 ", " .1000000014901161 ", " .300000011920929 ", " .699999988079071 ",
-      " 3.00000011920929E-002 ", " 7.000000029802322E-002 "}},
-    {"SeriesOracleNegativeResistance", "3", {"-100", "50", "10"},
+    {"SeriesWorked", "3", {"100", "200", "30"}, {" 300 ", " .1000000014901161 ", " 10 ", " 20 ", " 1 ", " 2 "}},
+    {"SeriesFirstResistorZero", "3", {"0", "50", "10"}, {" 50 ", " .2000000029802322 ", " 0 ", " 10 ", " 0 ", " 2 "}},
+    {"SeriesOracleSmallPowers",
+     "3",
+     {"3", "7", "1"},
+     {" 10 ", " .1000000014901161 ", " .300000011920929 ", " .699999988079071 ", " 3.00000011920929E-002 ",
+      " 7.000000029802322E-002 "}},
+    {"SeriesOracleNegativeResistance",
+     "3",
+     {"-100", "50", "10"},
      {"-50 ", "-.2000000029802322 ", " 20 ", "-10 ", "-4 ", " 2 "}},
     // parallel: U, R1, R2 -> Rt, I, I1, I2, P1, P2
     {"ParallelWorked", "4", {"12", "6", "3"}, {" 2 ", " 6 ", " 2 ", " 4 ", " 24 ", " 48 "}},
     {"ParallelEqualResistors", "4", {"10", "10", "10"}, {" 5 ", " 2 ", " 1 ", " 1 ", " 10 ", " 10 "}},
-    {"ParallelOracleSevenths", "4", {"5", "3", "7"},
-     {" 2.099999904632568 ", " 2.380952596664429 ", " 1.666666626930237 ", " .7142857313156128 ",
-      " 8.333333015441895 ", " 3.571428775787354 "}},
-    {"ParallelOracleNegativeResistance", "4", {"9", "-4", "6"},
+    {"ParallelOracleSevenths",
+     "4",
+     {"5", "3", "7"},
+     {" 2.099999904632568 ", " 2.380952596664429 ", " 1.666666626930237 ", " .7142857313156128 ", " 8.333333015441895 ",
+      " 3.571428775787354 "}},
+    {"ParallelOracleNegativeResistance",
+     "4",
+     {"9", "-4", "6"},
      {"-12 ", "-.75 ", "-2.25 ", " 1.5 ", "-20.25 ", " 13.5 "}},
 };
 
@@ -167,8 +167,7 @@ TEST_P(ResistorFailures, NothingIsWrittenAfterTheFailingStatement) {
   EXPECT_EQ(out.cursor, (Cursor{f.lastRowWritten + 1, 1, false}));
 }
 
-INSTANTIATE_TEST_SUITE_P(EachScreen, ResistorFailures, ::testing::ValuesIn(kFailures),
-                         caseName<Failure>);
+INSTANTIATE_TEST_SUITE_P(EachScreen, ResistorFailures, ::testing::ValuesIn(kFailures), caseName<Failure>);
 
 // From the real program: the failure shows the blinking input-error screen,
 // and the key that closes it, even a menu choice, leads to the main menu.
@@ -206,8 +205,7 @@ TEST_P(ResistorRecovery, InputErrorScreenThenMainMenu) {
   EXPECT_EQ(after.attribute, 0x0A);
 }
 
-INSTANTIATE_TEST_SUITE_P(EachScreen, ResistorRecovery, ::testing::ValuesIn(kRecoveries),
-                         caseName<Recovery>);
+INSTANTIATE_TEST_SUITE_P(EachScreen, ResistorRecovery, ::testing::ValuesIn(kRecoveries), caseName<Recovery>);
 
 // Every failure of a run is trapped alike: a second one after the recovery
 // leads to the input-error screen again, and the program goes on.

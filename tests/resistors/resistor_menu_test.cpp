@@ -20,9 +20,8 @@ void PrintTo(const StrayKey& c, std::ostream* os) { *os << c.name; }
 // Alt+M reads as code 0 and scan code 50, the code of "2"; scan code 53 is
 // the code of "5": neither two-character string may pass for those choices.
 const StrayKey kStrayKeys[] = {
-    {"Zero", {'0', 11}},       {"Six", {'6', 7}},        {"Letter", {'a', 30}},
-    {"Enter", {13, 28}},       {"CursorUp", {0, 72}},    {"F1", {0, 59}},
-    {"ScanCodeOfTwo", {0, 50}}, {"ScanCodeOfFive", {0, 53}},
+    {"Zero", {'0', 11}},   {"Six", {'6', 7}}, {"Letter", {'a', 30}},      {"Enter", {13, 28}},
+    {"CursorUp", {0, 72}}, {"F1", {0, 59}},   {"ScanCodeOfTwo", {0, 50}}, {"ScanCodeOfFive", {0, 53}},
 };
 
 class ResistorMenuStrayKeys : public ::testing::TestWithParam<StrayKey> {};
@@ -43,8 +42,7 @@ TEST_P(ResistorMenuStrayKeys, RedrawTheMenuAndNothingElse) {
   expectScreen(runWhole(then), "resistor_colour_codes.txt");
 }
 
-INSTANTIATE_TEST_SUITE_P(OneByOne, ResistorMenuStrayKeys, ::testing::ValuesIn(kStrayKeys),
-                         caseName<StrayKey>);
+INSTANTIATE_TEST_SUITE_P(OneByOne, ResistorMenuStrayKeys, ::testing::ValuesIn(kStrayKeys), caseName<StrayKey>);
 
 TEST(ResistorMenu, FiveReturnsToTheMainMenu) {
   ScriptedKeyboard keys;

@@ -15,9 +15,15 @@ TEST(MainMenu, KeyThatIsNoChoiceRedrawsTheMainMenu) {
     const char* name;
     Key key;
   } cases[] = {
-      {"0", Key{'0', 0}},        {"4", Key{'4', 0}},          {"5", Key{'5', 0}},
-      {"letter", Key{'q', 0}},   {"space", Key{' ', 57}},     {"Enter", Key{13, 28}},
-      {"Esc", Key{27, 1}},       {"up arrow", Key{0, 72}},    {"F1", Key{0, 59}},
+      {"0", Key{'0', 0}},
+      {"4", Key{'4', 0}},
+      {"5", Key{'5', 0}},
+      {"letter", Key{'q', 0}},
+      {"space", Key{' ', 57}},
+      {"Enter", Key{13, 28}},
+      {"Esc", Key{27, 1}},
+      {"up arrow", Key{0, 72}},
+      {"F1", Key{0, 59}},
       {"Alt+N, reads 0 and '1'", Key{0, '1'}},
       {"Alt+comma, reads 0 and '3'", Key{0, '3'}},
       {"Alt+9 style, reads 0 and '9'", Key{0, '9'}},
@@ -115,9 +121,9 @@ TEST(MainMenu, ThousandRecoveriesLeaveNoResidue) {
   keys.typeAtWait("x");
   for (int i = 0; i < kRecoveries; ++i) {
     switch (i % 3) {
-      case 0: typeAtWait(keys.typeAtWait("31"), {"0", "0", "5"}); break;   // division by zero
-      case 1: typeAtWait(keys.typeAtWait("32"), {"1e38", "10"}); break;      // product too large
-      default: typeAtWait(keys.typeAtWait("31"), {"1E39"}); break;           // typed value too large
+      case 0: typeAtWait(keys.typeAtWait("31"), {"0", "0", "5"}); break;  // division by zero
+      case 1: typeAtWait(keys.typeAtWait("32"), {"1e38", "10"}); break;   // product too large
+      default: typeAtWait(keys.typeAtWait("31"), {"1E39"}); break;        // typed value too large
     }
     keys.typeAtWait(i % 2 == 0 ? "9" : "k");  // closes the input-error screen
   }

@@ -152,13 +152,13 @@ class RandomKeys final : public Keyboard {
   }
 
   void typeLine() {
-    static constexpr std::string_view kHuge[] = {"1E39", "3.5E38", "-5E38", "1E306", "3.4028235E38", "1e38",
-                                                 "-1e38", "9999999999E29"};
+    static constexpr std::string_view kHuge[] = {"1E39",         "3.5E38", "-5E38", "1E306",
+                                                 "3.4028235E38", "1e38",   "-1e38", "9999999999E29"};
     static constexpr std::string_view kTiny[] = {"1E-50", "1E-306", "8E-46", "1e-38", "-1e-45", "0.1E-306"};
-    static constexpr std::string_view kZero[] = {"", "0", "0.0", "-0", "abc", "- 3", ".", "E5", "1E307",
-                                                 "0000000000000000001"};
-    static constexpr std::string_view kRadix[] = {"&HFFFF", "&H7FFF", "&h1f", "&B101", "&Q777", "&17",
-                                                  "&", "&HG", "&H10000", "-&H10"};
+    static constexpr std::string_view kZero[] = {"",    "0", "0.0", "-0",    "abc",
+                                                 "- 3", ".", "E5",  "1E307", "0000000000000000001"};
+    static constexpr std::string_view kRadix[] = {"&HFFFF", "&H7FFF", "&h1f", "&B101",   "&Q777",
+                                                  "&17",    "&",      "&HG",  "&H10000", "-&H10"};
     switch (below(12)) {
       case 0:
       case 8:
@@ -240,8 +240,8 @@ TEST(Soak, MillionRandomKeysKeepScreenHeapAndStackSteady) {
 
   ASSERT_TRUE(runToEnd(display, keys));
   EXPECT_EQ(keys.fault, "");
-  EXPECT_TRUE(random.inputEnded()) << "the run ended before the keys ran out, after " << random.given()
-                                   << " keys:\n" << dumpScreen(display.grid, display.cursor);
+  EXPECT_TRUE(random.inputEnded()) << "the run ended before the keys ran out, after " << random.given() << " keys:\n"
+                                   << dumpScreen(display.grid, display.cursor);
   EXPECT_GE(random.given(), kKeys);
 
   // The run went where it should: many numbers, menus and recoveries.

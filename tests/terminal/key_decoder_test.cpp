@@ -57,6 +57,7 @@ struct Case {
 };
 
 // What the terminals in use send, and what readKey gives for it.
+// clang-format off
 const std::vector<Case> kCases = {
     // Ordinary keys; Enter, DEL and BS, Ctrl+C as the plain key 3.
     {"a", {"a"}},
@@ -152,6 +153,7 @@ const std::vector<Case> kCases = {
     {"\x1bP\x1bX", {ext(25), ext(45)}},
     {"\x1b_", {}},
 };
+// clang-format on
 
 TEST(KeyDecoder, DecodesTheBytesOfEveryKnownForm) {
   for (const Case& c : kCases) {
@@ -163,11 +165,19 @@ TEST(KeyDecoder, DecodesTheBytesOfEveryKnownForm) {
 // within the Esc delay it is still the one key.
 TEST(KeyDecoder, ASequenceSplitAtAnyPointIsOneKey) {
   const std::vector<Case> sequences = {
-      {"\x1b[A", {ext(72)}},          {"\x1b[1;5D", {ext(115)}},  {"\x1b[21;3~", {ext(113)}},
-      {"\x1b[[E", {ext(63)}},         {"\x1bOP", {ext(59)}},      {"\xe2\x96\x88", {ch(219)}},
+      {"\x1b[A", {ext(72)}},
+      {"\x1b[1;5D", {ext(115)}},
+      {"\x1b[21;3~", {ext(113)}},
+      {"\x1b[[E", {ext(63)}},
+      {"\x1bOP", {ext(59)}},
+      {"\xe2\x96\x88", {ch(219)}},
       {"\x1bx", {ext(45)}},
-      {"\x1b]11;rgb:1/2/3\x1b\\x", {"x"}},  {"\xc2\x9b" "1;5Ax", {"x"}},
-      {"\x1b[M !!x", {"x"}},          {"\x1b\xc3\xa9x", {"x"}},
+      {"\x1b]11;rgb:1/2/3\x1b\\x", {"x"}},
+      {"\xc2\x9b"
+       "1;5Ax",
+       {"x"}},
+      {"\x1b[M !!x", {"x"}},
+      {"\x1b\xc3\xa9x", {"x"}},
   };
   for (const Case& c : sequences) {
     for (std::size_t split = 1; split < c.bytes.size(); ++split) {
@@ -227,15 +237,31 @@ TEST(KeyDecoder, QuitAndSuspendKeysAreRequestsNotKeys) {
     bool brk, suspend;
   };
   const std::vector<SignalCase> cases = {
-      {"ab\x1c" "c", {"a", "b", "c"}, true, false},
-      {"1\x1a" "2", {"1", "2"}, false, true},
+      {"ab\x1c"
+       "c",
+       {"a", "b", "c"},
+       true,
+       false},
+      {"1\x1a"
+       "2",
+       {"1", "2"},
+       false,
+       true},
       {"\x1b[1\x1c;5D", {";", "5", "D"}, true, false},
       {"\xc3\x1c\xa9", {}, true, false},
       {"\x1b\x1c", {ch(27)}, true, false},
       {"\x1c\x1a", {}, true, true},
       {"\x03", {ch(3)}, false, false},
-      {"\x1b]11;rgb\x1c" "a", {"a"}, true, false},
-      {"\x1b[M \x1a" "a", {"a"}, false, true},
+      {"\x1b]11;rgb\x1c"
+       "a",
+       {"a"},
+       true,
+       false},
+      {"\x1b[M \x1a"
+       "a",
+       {"a"},
+       false,
+       true},
   };
   for (const SignalCase& c : cases) {
     KeyDecoder d(keys);

@@ -36,8 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
         WrapCase{"LinesPastTheLastRowLeftOut", 5, 2, {"Maak", "het"}},
         // Cut by characters, never inside the two bytes of the times sign.
         WrapCase{"WideWordCutByCharacters", 4, 9, {"Maak", "het", "vens", "mins", "80 \u00D7", "teke", "groo"}},
-        WrapCase{"OneCell", 1, 1, {"M"}},
-        WrapCase{"NothingBelowOne", 0, 0, {"M"}}),
+        WrapCase{"OneCell", 1, 1, {"M"}}, WrapCase{"NothingBelowOne", 0, 0, {"M"}}),
     [](const ::testing::TestParamInfo<WrapCase>& param) { return std::string(param.param.name); });
 
 TEST(QuitKeyOrder, AQuitKeyAloneCountsAtOnceWhateverIsQueued) {

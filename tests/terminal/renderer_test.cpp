@@ -129,7 +129,8 @@ TEST_P(Replay, EveryFrameIsShownExactly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, Replay,
-                         ::testing::Values(TermSetup{ColourMode::Ansi16, 80, 25}, TermSetup{ColourMode::TrueColor, 80, 25},
+                         ::testing::Values(TermSetup{ColourMode::Ansi16, 80, 25},
+                                           TermSetup{ColourMode::TrueColor, 80, 25},
                                            TermSetup{ColourMode::None, 80, 25}, TermSetup{ColourMode::Ansi16, 100, 30},
                                            TermSetup{ColourMode::TrueColor, 81, 26},
                                            TermSetup{ColourMode::Colour256, 80, 25},
@@ -231,21 +232,18 @@ TEST(Renderer, ColourModeFromTheEnvironment) {
     const char* noColor;
     ColourMode mode;
   };
-  for (const Case c : {Case{nullptr, nullptr, nullptr, ColourMode::Ansi16},
-                       Case{nullptr, "xterm", nullptr, ColourMode::Ansi16},
-                       Case{"truecolor", "xterm", nullptr, ColourMode::TrueColor},
-                       Case{"24bit", nullptr, nullptr, ColourMode::TrueColor},
-                       Case{"yes", "vt100", nullptr, ColourMode::Ansi16},
-                       Case{nullptr, "xterm-direct", nullptr, ColourMode::TrueColor},
-                       Case{nullptr, "xterm-256color", nullptr, ColourMode::Colour256},
-                       Case{nullptr, "tmux-256color", nullptr, ColourMode::Colour256},
-                       Case{nullptr, "screen-256color", nullptr, ColourMode::Colour256},
-                       Case{nullptr, "rxvt-unicode-256color", nullptr, ColourMode::Colour256},
-                       Case{"truecolor", "xterm-256color", nullptr, ColourMode::TrueColor},
-                       Case{"truecolor", nullptr, "1", ColourMode::None},
-                       Case{nullptr, "xterm-256color", "1", ColourMode::None},
-                       Case{"truecolor", nullptr, "", ColourMode::TrueColor},
-                       Case{nullptr, nullptr, "yes", ColourMode::None}}) {
+  for (const Case c :
+       {Case{nullptr, nullptr, nullptr, ColourMode::Ansi16}, Case{nullptr, "xterm", nullptr, ColourMode::Ansi16},
+        Case{"truecolor", "xterm", nullptr, ColourMode::TrueColor},
+        Case{"24bit", nullptr, nullptr, ColourMode::TrueColor}, Case{"yes", "vt100", nullptr, ColourMode::Ansi16},
+        Case{nullptr, "xterm-direct", nullptr, ColourMode::TrueColor},
+        Case{nullptr, "xterm-256color", nullptr, ColourMode::Colour256},
+        Case{nullptr, "tmux-256color", nullptr, ColourMode::Colour256},
+        Case{nullptr, "screen-256color", nullptr, ColourMode::Colour256},
+        Case{nullptr, "rxvt-unicode-256color", nullptr, ColourMode::Colour256},
+        Case{"truecolor", "xterm-256color", nullptr, ColourMode::TrueColor},
+        Case{"truecolor", nullptr, "1", ColourMode::None}, Case{nullptr, "xterm-256color", "1", ColourMode::None},
+        Case{"truecolor", nullptr, "", ColourMode::TrueColor}, Case{nullptr, nullptr, "yes", ColourMode::None}}) {
     EXPECT_EQ(colourModeFor(c.colorterm, c.term, c.noColor), c.mode)
         << (c.colorterm ? c.colorterm : "unset") << " / " << (c.term ? c.term : "unset") << " / "
         << (c.noColor ? c.noColor : "unset");

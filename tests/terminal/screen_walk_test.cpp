@@ -23,7 +23,7 @@ using test::VtScreen;
 class ReplayingDisplay final : public Display {
  public:
   ReplayingDisplay(ColourMode mode, int cols, int rows) : mode_(mode), renderer_(mode, cols, rows), vt_(cols, rows) {
-    vt_.feed("\x1b[?7l");  // as the terminal layer sets it
+    vt_.feed("\x1b[?7l");       // as the terminal layer sets it
     vt_.feed("\x1b[5;33;41m");  // and colours the shell left behind
     for (int row = 1; row <= rows; ++row) vt_.feed("\x1b[" + std::to_string(row) + "Hwhat the shell showed");
   }
@@ -90,8 +90,10 @@ TEST_P(ScreenWalk, EveryFrameShowsTheGrid) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, ScreenWalk,
-                         ::testing::Values(TerminalKind{ColourMode::Ansi16, 80, 25}, TerminalKind{ColourMode::TrueColor, 80, 25},
-                                           TerminalKind{ColourMode::None, 80, 25}, TerminalKind{ColourMode::Ansi16, 100, 30}));
+                         ::testing::Values(TerminalKind{ColourMode::Ansi16, 80, 25},
+                                           TerminalKind{ColourMode::TrueColor, 80, 25},
+                                           TerminalKind{ColourMode::None, 80, 25},
+                                           TerminalKind{ColourMode::Ansi16, 100, 30}));
 
 }  // namespace
 }  // namespace kap::term

@@ -13,9 +13,9 @@
 #include <unistd.h>
 
 #include <cctype>
-#include <ostream>
 #include <chrono>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -34,7 +34,8 @@ using test::Pty;
   Grid grid{};
   for (std::uint8_t round = 0;; ++round) {
     for (auto& row : grid)
-      for (auto& cell : row) cell = Cell{static_cast<std::uint8_t>('A' + round % 26), static_cast<std::uint8_t>(1 + round % 15)};
+      for (auto& cell : row)
+        cell = Cell{static_cast<std::uint8_t>('A' + round % 26), static_cast<std::uint8_t>(1 + round % 15)};
     term.display().present(grid, Cursor{1, 1, false});
   }
 }
@@ -159,29 +160,30 @@ TEST_P(TerminalFaults, LeaveTheTerminalAsFound) {
   EXPECT_NE(out.find("\x1b[0m", tail), std::string::npos) << c.name << ": colours reset at the end";
 }
 
-INSTANTIATE_TEST_SUITE_P(Endings, TerminalFaults,
-                         ::testing::Values(FaultCase{"SIGTERM while the output is stalled", Ending::StalledOutputThenTerm, SIGTERM},
-                                           FaultCase{"SIGTERM, the terminal frozen", Ending::FrozenTerminal, SIGTERM},
-                                           FaultCase{"SIGHUP, the terminal frozen", Ending::FrozenTerminal, SIGHUP},
-                                           FaultCase{"SIGTERM, frozen and non-blocking", Ending::FrozenNonBlocking, SIGTERM},
-                                           FaultCase{"SIGHUP while the output is stalled", Ending::StalledOutputThenTerm, SIGHUP},
-                                           FaultCase{"SIGUSR1", Ending::UnexpectedSignal, SIGUSR1},
-                                           FaultCase{"SIGALRM", Ending::UnexpectedSignal, SIGALRM},
-                                           FaultCase{"SIGRTMIN", Ending::UnexpectedSignal, SIGRTMIN},
-                                           FaultCase{"SIGRTMAX", Ending::UnexpectedSignal, SIGRTMAX},
-                                           FaultCase{"SIGTERM blocked at start", Ending::BlockedByTheLauncher, SIGTERM},
-                                           FaultCase{"stack overflow", Ending::StackOverflow, SIGSEGV}),
-                         [](const ::testing::TestParamInfo<FaultCase>& param) {
-                           // "SIGTERM, the terminal frozen" as SIGTERMTheTerminalFrozen
-                           std::string name;
-                           bool wordStart = true;
-                           for (const char ch : std::string(param.param.name)) {
-                             const bool alnum = std::isalnum(static_cast<unsigned char>(ch)) != 0;
-                             if (alnum) name += wordStart ? static_cast<char>(std::toupper(static_cast<unsigned char>(ch))) : ch;
-                             wordStart = !alnum;
-                           }
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Endings, TerminalFaults,
+    ::testing::Values(FaultCase{"SIGTERM while the output is stalled", Ending::StalledOutputThenTerm, SIGTERM},
+                      FaultCase{"SIGTERM, the terminal frozen", Ending::FrozenTerminal, SIGTERM},
+                      FaultCase{"SIGHUP, the terminal frozen", Ending::FrozenTerminal, SIGHUP},
+                      FaultCase{"SIGTERM, frozen and non-blocking", Ending::FrozenNonBlocking, SIGTERM},
+                      FaultCase{"SIGHUP while the output is stalled", Ending::StalledOutputThenTerm, SIGHUP},
+                      FaultCase{"SIGUSR1", Ending::UnexpectedSignal, SIGUSR1},
+                      FaultCase{"SIGALRM", Ending::UnexpectedSignal, SIGALRM},
+                      FaultCase{"SIGRTMIN", Ending::UnexpectedSignal, SIGRTMIN},
+                      FaultCase{"SIGRTMAX", Ending::UnexpectedSignal, SIGRTMAX},
+                      FaultCase{"SIGTERM blocked at start", Ending::BlockedByTheLauncher, SIGTERM},
+                      FaultCase{"stack overflow", Ending::StackOverflow, SIGSEGV}),
+    [](const ::testing::TestParamInfo<FaultCase>& param) {
+      // "SIGTERM, the terminal frozen" as SIGTERMTheTerminalFrozen
+      std::string name;
+      bool wordStart = true;
+      for (const char ch : std::string(param.param.name)) {
+        const bool alnum = std::isalnum(static_cast<unsigned char>(ch)) != 0;
+        if (alnum) name += wordStart ? static_cast<char>(std::toupper(static_cast<unsigned char>(ch))) : ch;
+        wordStart = !alnum;
+      }
+      return name;
+    });
 
 // Writes to it fail (EPIPE): a pipe whose reading end is closed.
 struct BrokenOutput {

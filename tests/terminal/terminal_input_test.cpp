@@ -3,8 +3,8 @@
 #include "terminal/terminal.hpp"
 
 #include <fcntl.h>
-#include <sys/ioctl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -47,7 +47,9 @@ TEST_F(TerminalInput, QuitKeyBehindOtherKeysIsSeenAtTheNextBreakPoint) {
   EXPECT_EQ(kb.nextKey(Wait::ForKey), plain('a'));
   // Typed while the program is busy with that key: the next break point
   // sees the quit key, while the key before it is still queued.
-  pty.type("b\x1c" "c");
+  pty.type(
+      "b\x1c"
+      "c");
   EXPECT_EQ(kb.nextKey(Wait::None), plain('b'));
   EXPECT_TRUE(kb.breakRequested());
   kb.clearBreak();
@@ -69,7 +71,9 @@ TEST_F(TerminalInput, KeysThatArriveTogetherWithTheQuitKeyAreTakenBeforeIt) {
   Keyboard& kb = term.keyboard();
   // "12" and the quit key in one burst, as a fast typist or a slow link
   // delivers them while a number is typed: the digits come first.
-  pty.type("12\x1c" "3");
+  pty.type(
+      "12\x1c"
+      "3");
   EXPECT_EQ(kb.nextKey(Wait::ForKeyOrBreak), plain('1'));
   EXPECT_FALSE(kb.breakRequested());
   EXPECT_EQ(kb.nextKey(Wait::ForKeyOrBreak), plain('2'));

@@ -105,7 +105,9 @@ TEST_P(LeavingUndoesEntering, ExactlyTheModesSet) {
 INSTANTIATE_TEST_SUITE_P(Ways, LeavingUndoesEntering,
                          ::testing::Values(ModesCase{"Restore", Way::Restore}, ModesCase{"Terminate", Way::Terminate},
                                            ModesCase{"FatalSignal", Way::FatalSignal}),
-                         [](const ::testing::TestParamInfo<ModesCase>& param) { return std::string(param.param.name); });
+                         [](const ::testing::TestParamInfo<ModesCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 }  // namespace
 }  // namespace kap::term

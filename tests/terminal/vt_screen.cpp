@@ -27,9 +27,7 @@ std::vector<int> parseParams(std::string_view p, bool& ok) {
   return out;
 }
 
-int param(const std::vector<int>& ps, std::size_t i, int dflt) {
-  return i < ps.size() && ps[i] > 0 ? ps[i] : dflt;
-}
+int param(const std::vector<int>& ps, std::size_t i, int dflt) { return i < ps.size() && ps[i] > 0 ? ps[i] : dflt; }
 
 std::string hex(unsigned v) {
   char buf[16];
@@ -53,8 +51,7 @@ std::string describe(const VtColour& c) {
 
 }  // namespace
 
-VtScreen::VtScreen(int cols, int rows)
-    : cols_(cols), rows_(rows), cells_(static_cast<std::size_t>(cols * rows)) {}
+VtScreen::VtScreen(int cols, int rows) : cols_(cols), rows_(rows), cells_(static_cast<std::size_t>(cols * rows)) {}
 
 void VtScreen::feed(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size();) {
@@ -159,7 +156,10 @@ void VtScreen::csi(std::string_view params, char final) {
   auto clampRow = [this](int r) { return std::clamp(r, 1, rows_); };
   auto clampCol = [this](int c) { return std::clamp(c, 1, cols_); };
   switch (final) {
-    case 'H': row = clampRow(param(ps, 0, 1)); col = clampCol(param(ps, 1, 1)); break;
+    case 'H':
+      row = clampRow(param(ps, 0, 1));
+      col = clampCol(param(ps, 1, 1));
+      break;
     case 'A': row = clampRow(row - param(ps, 0, 1)); break;
     case 'B': row = clampRow(row + param(ps, 0, 1)); break;
     case 'C': col = clampCol(col + param(ps, 0, 1)); break;
@@ -244,8 +244,8 @@ std::string compareWithGrid(const VtScreen& vt, const Grid& grid, term::ColourMo
   for (int r = 1; r <= vt.rows(); ++r) {
     for (int c = 1; c <= vt.cols(); ++c) {
       const VtCell& got = vt.at(r, c);
-      const std::string gotText = "got '" + utf8(got.ch) + "' fg " + describe(got.fg) + " bg " + describe(got.bg) +
-                                  (got.blink ? " blink" : "");
+      const std::string gotText =
+          "got '" + utf8(got.ch) + "' fg " + describe(got.fg) + " bg " + describe(got.bg) + (got.blink ? " blink" : "");
       if (r > kRows || c > kCols) {
         if (got.ch != U' ' || !(got.bg == VtColour{})) report(r, c, "outside the grid: expected blank, " + gotText);
         continue;
@@ -257,8 +257,9 @@ std::string compareWithGrid(const VtScreen& vt, const Grid& grid, term::ColourMo
       const bool blank = ch == U' ';
       const bool same = got.ch == ch && got.bg == bg && (blank || (got.fg == fg && got.blink == blinksOf(want.attr)));
       if (!same) {
-        report(r, c, "expected '" + utf8(ch) + "' fg " + describe(fg) + " bg " + describe(bg) +
-                         (blinksOf(want.attr) ? " blink" : "") + ", " + gotText);
+        report(r, c,
+               "expected '" + utf8(ch) + "' fg " + describe(fg) + " bg " + describe(bg) +
+                   (blinksOf(want.attr) ? " blink" : "") + ", " + gotText);
       }
     }
   }

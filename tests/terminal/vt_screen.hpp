@@ -32,9 +32,7 @@ class VtScreen {
 
   void feed(std::string_view bytes);
 
-  const VtCell& at(int r, int c) const {
-    return cells_[static_cast<std::size_t>((r - 1) * cols_ + (c - 1))];
-  }
+  const VtCell& at(int r, int c) const { return cells_[static_cast<std::size_t>((r - 1) * cols_ + (c - 1))]; }
   int cols() const { return cols_; }
   int rows() const { return rows_; }
 
