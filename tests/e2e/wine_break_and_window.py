@@ -81,7 +81,7 @@ class BreakUnderWine(unittest.TestCase):
         # window cannot grow here: what happens then is tested below the API.
         with self.pane("wine-small", cols=30, rows=20) as t:
             t.start_program()
-            s = t.wait_for("Maak het venster", timeout=10)
+            s = t.wait_for("80 × 24 tekens groot.", timeout=10)  # the whole notice, not its first line
             self.assertEqual([r.rstrip() for r in s.rows[:3]],
                              ["Maak het venster minstens", "80 × 24 tekens groot.", ""])
             t.send("9")  # held: the title is not even seen yet, and nothing stops
