@@ -11,6 +11,11 @@ set(KAP_WASM_TRIPLE wasm32-wasi)
 
 find_program(KAP_WASM_CXX NAMES clang++-14 clang++ REQUIRED)
 set(CMAKE_CXX_COMPILER "${KAP_WASM_CXX}")
+# The host's binutils cannot index archives of wasm objects: LLVM's can.
+find_program(KAP_WASM_AR NAMES llvm-ar-14 llvm-ar REQUIRED)
+find_program(KAP_WASM_RANLIB NAMES llvm-ranlib-14 llvm-ranlib REQUIRED)
+set(CMAKE_AR "${KAP_WASM_AR}" CACHE FILEPATH "" FORCE)
+set(CMAKE_RANLIB "${KAP_WASM_RANLIB}" CACHE FILEPATH "" FORCE)
 set(CMAKE_CXX_COMPILER_TARGET ${KAP_WASM_TRIPLE})
 set(CMAKE_EXECUTABLE_SUFFIX ".wasm")
 
