@@ -24,11 +24,12 @@ TtyInput::TtyInput(int fd, bool isTty, KeyDecoder decoder, std::function<void()>
       keysHeld_(std::move(keysHeld)) {}
 
 // Reads every byte the input holds right now into the decoder, without
-// waiting, up to the type-ahead limit. Returns whether the input was found
-// empty, so that an open Esc may time out: while bytes are still waiting
-// the delay has passed only because the program was busy.
+// waiting, up to the type-ahead limit (past it while keys are held).
+// Returns whether the input was found empty, so that an open Esc may time
+// out: while bytes are still waiting the delay has passed only because the
+// program was busy.
 bool TtyInput::readAvailable() {
-  while (!inputClosed_ && decoder_.queued() < kTypeAheadLimit) {
+  while (!inputClosed_ && (decoder_.queued() < kTypeAheadLimit || keysHeld_())) {
     pollfd p{fd_, POLLIN, 0};
     const int n = poll(&p, 1, 0);
     if (n < 0) {
@@ -52,13 +53,16 @@ void TtyInput::readOnce() {
   const ssize_t n = read(fd_, buf, sizeof buf);
   const auto now = Clock::now();
   if (n > 0) {
+    // While keys are held none is taken, so a quit key waits behind none.
+    const bool held = keysHeld_();
     const std::size_t atRead = decoder_.queued();
     for (ssize_t i = 0; i < n; ++i) {
       decoder_.feed(buf[i], now);
-      if (decoder_.takeBreak() && quitOrder_.quitKeyRead(atRead, decoder_.queued())) {
+      if (decoder_.takeBreak() && (held || quitOrder_.quitKeyRead(atRead, decoder_.queued()))) {
         signals::breakRequest() = true;
       }
     }
+    if (held) decoder_.keepOldest(kTypeAheadLimit);
     if (decoder_.takeSuspend()) suspendKey_ = true;
   } else if (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
     close();  // the input is closed, or the terminal is gone (EIO)
@@ -81,6 +85,8 @@ std::optional<Key> TtyInput::nextKey(Wait wait) {
       if (inputClosed_) return std::nullopt;
     } else if (exhausted()) {
       return std::nullopt;
+    } else if (quitOrder_.queueDropped()) {
+      signals::breakRequest() = true;  // it waited for keys that are held now
     }
     if ((wait == Wait::ForKeyOrBreak || held) && signals::breakRequest()) return std::nullopt;
     if (readAvailable()) decoder_.expire(Clock::now());
@@ -95,13 +101,13 @@ std::optional<Key> TtyInput::nextKey(Wait wait) {
     // Block in the kernel until a byte or a signal comes, or the one
     // deadline of an unfinished Esc sequence passes; no timeout otherwise.
     // Input that can be taken in no more (closed, or a full type-ahead
-    // behind the notice) is not waited for.
+    // while keys are taken) is not waited for.
     int timeout = -1;
     if (const auto deadline = decoder_.deadline()) {
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
       timeout = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
     }
-    const bool readable = !inputClosed_ && decoder_.queued() < kTypeAheadLimit;
+    const bool readable = !inputClosed_ && (decoder_.queued() < kTypeAheadLimit || held);
     pollfd fds[2] = {{readable ? fd_ : -1, POLLIN, 0}, {signals::wakeFd(), POLLIN, 0}};
     const int n = poll(fds, signals::wakeFd() >= 0 ? 2 : 1, timeout);
     if (n < 0 && errno != EINTR) close();

@@ -37,7 +37,9 @@ class TtyInput {
 
   // Keys typed ahead and not yet taken. Beyond this the input is left in the
   // kernel (and the terminal's paste waits) until the program catches up, so
-  // that a huge paste costs no more memory than this.
+  // that a huge paste costs no more memory than this. While keys are held
+  // nothing catches up: the input is still read, so that the quit and
+  // suspend keys are seen, and keys beyond the limit are dropped.
   static constexpr std::size_t kTypeAheadLimit = 4096;
 
  private:

@@ -68,6 +68,10 @@ class KeyDecoder {
   bool takeSuspend() { return std::exchange(suspend_, false); }
   // Drops every decoded key and any unfinished sequence.
   void clear();
+  // Keeps the `count` oldest decoded keys and drops the newer ones.
+  void keepOldest(std::size_t count) {
+    if (keys_.size() > count) keys_.resize(count);
+  }
 
   // The longest control string (OSC, DCS, SOS, PM, APC) dropped as one.
   // Past it the string is taken for no string, and what follows counts again.

@@ -26,8 +26,9 @@ class QuitKeyOrder {
   // A queued key was taken: whether a waiting quit key counts now.
   bool keyTaken() { return keysAhead_ > 0 && --keysAhead_ == 0; }
 
-  // Every queued key was dropped: whether a waiting quit key counts now,
-  // since nothing is left for it to wait for.
+  // Every queued key was dropped, or no key is taken while the screen cannot
+  // be seen: whether a waiting quit key counts now, since it would otherwise
+  // wait for keys that are not taken.
   bool queueDropped() { return std::exchange(keysAhead_, 0) > 0; }
 
   // Whether a quit key waits behind keys still queued.

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <thread>
 
@@ -96,6 +97,34 @@ TEST_F(TerminalInput, ForKeyOrBreakReturnsOnTheQuitKeyAndForKeyDoesNot) {
   EXPECT_TRUE(kb.breakRequested());
   pty.type("z");
   EXPECT_EQ(kb.nextKey(Wait::ForKey), plain('z')) << "a pause goes on until a key";
+}
+
+// While the window is too small no key is taken: the quit key must not wait
+// behind keys typed before it, nor be left unread behind a full type-ahead.
+TEST_F(TerminalInput, BehindTheNoticeTheQuitKeyEndsTheRunWhateverWasTypedBeforeIt) {
+  const winsize small{20, 70, 0, 0};
+  ASSERT_EQ(ioctl(pty.tty, TIOCSWINSZ, &small), 0);
+  {
+    Terminal term(TerminalOptions{pty.tty, out.fd, ColourMode::Ansi16});
+    Keyboard& kb = term.keyboard();
+    pty.type("12\x1c");  // one burst
+    EXPECT_EQ(kb.nextKey(Wait::None), std::nullopt);
+    EXPECT_TRUE(kb.inputEnded());
+  }
+  {
+    Terminal term(TerminalOptions{pty.tty, out.fd, ColourMode::Ansi16});
+    Keyboard& kb = term.keyboard();
+    // More than the type-ahead holds, in bursts the terminal's buffer takes.
+    const std::string burst(3000, 'x');
+    for (int i = 0; i < 3; ++i) {
+      pty.type(burst);
+      EXPECT_EQ(kb.nextKey(Wait::None), std::nullopt);
+      EXPECT_FALSE(kb.inputEnded());
+    }
+    pty.type("\x1c");
+    EXPECT_EQ(kb.nextKey(Wait::None), std::nullopt);
+    EXPECT_TRUE(kb.inputEnded()) << "the quit key after a full type-ahead";
+  }
 }
 
 TEST_F(TerminalInput, EscSplitByABusyProgramIsStillOneKey) {
