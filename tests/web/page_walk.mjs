@@ -3,45 +3,25 @@
 // browser) and walks it. Exit status 0 when every check holds.
 //
 // Usage: node page_walk.mjs SITE_DIR NPM_DIR OUT_DIR WALK_JSON
-import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
-import { createRequire } from 'node:module';
-import os from 'node:os';
 import path from 'node:path';
 
+import { findChromium, launchChromium, puppeteerIn, serveSite, titleShownAt } from './page_host.mjs';
+
 const [site, npm, out, walkJson] = process.argv.slice(2);
-const puppeteer = createRequire(path.join(npm, 'package.json'))('puppeteer-core');
+const puppeteer = puppeteerIn(npm);
 const { steps, fixtures } = JSON.parse(fs.readFileSync(walkJson, 'utf8'));
 
 let failures = 0;
 const fail = (what) => { failures++; console.log(`FAIL: ${what}`); };
 const check = (ok, what) => { if (ok) console.log(`ok: ${what}`); else fail(what); };
 
-// --- the page on 127.0.0.1 only --------------------------------------------
-const TYPES = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
-                '.wasm': 'application/wasm' };
-const server = http.createServer((req, res) => {
-  const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, '') || 'index.html';
-  const file = path.join(site, path.normalize(name));
-  if (!file.startsWith(site + path.sep) || !fs.existsSync(file)) { res.writeHead(404).end(); return; }
-  res.writeHead(200, { 'content-type': TYPES[path.extname(file)] || 'application/octet-stream' });
-  fs.createReadStream(file).pipe(res);
-});
-await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-const url = `http://127.0.0.1:${server.address().port}/index.html`;
-
-// --- the browser -------------------------------------------------------------
-const chromium = ['chromium', 'chromium-browser'].map((n) => {
-  try { return execFileSync('sh', ['-c', `command -v ${n}`], { encoding: 'utf8' }).trim(); } catch { return ''; }
-}).find((p) => p);
+// --- the page on 127.0.0.1 only, and the browser ------------------------------
+const { server, url: origin } = await serveSite(site);
+const url = `${origin}index.html`;
+const chromium = findChromium();
 if (!chromium) { console.log('FAIL: no chromium on PATH'); process.exit(1); }
-const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kap-chromium-'));
-const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-              '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
-if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');  // chromium refuses root otherwise
-const browser = await puppeteer.launch({ executablePath: chromium, headless: false, args,
-                                         defaultViewport: { width: 1280, height: 900 } });
+const { browser, close: closeBrowser } = await launchChromium(puppeteer, chromium);
 
 // --- reading the page's terminal --------------------------------------------
 // Each cell as the fixtures hold it: glyph, foreground, background (PC
@@ -142,13 +122,7 @@ async function walk() {
   const page = await open();
   const requests = [];
   page.on('request', (r) => requests.push(r.url()));
-  const shownAt = await (await page.waitForFunction(() => {
-    const k = window.kaptorina;
-    if (!k) return false;
-    const b = k.terminal.buffer.active;
-    for (let r = 0; r < 25; r++) if (b.getLine(r).translateToString().includes('Druk op een toets')) return performance.now();
-    return false;
-  }, { polling: 'raf', timeout: 10000 })).jsonValue();
+  const shownAt = await titleShownAt(page);
   console.log(`title shown ${shownAt.toFixed(0)} ms after navigation`);
 
   let row = 0;
@@ -213,7 +187,7 @@ async function walk() {
   await sleep(300);
   const last = await page.evaluate(readScreen);
   check(differences(last, fixtures.shell_stop).length === 0, 'the stop screen stays after the end');
-  const foreign = requests.filter((u) => !u.startsWith(`http://127.0.0.1:${server.address().port}/`) && !u.startsWith('data:'));
+  const foreign = requests.filter((u) => !u.startsWith(origin) && !u.startsWith('data:'));
   check(foreign.length === 0, `nothing fetched from elsewhere (${foreign.join(' ')})`);
   await page.close();
   return shownAt;
@@ -267,9 +241,8 @@ try {
 } catch (e) {
   fail(e.stack || String(e));
 } finally {
-  await browser.close();
+  await closeBrowser();
   server.close();
-  fs.rmSync(profile, { recursive: true, force: true });
 }
 if (titleMs !== null) fs.writeFileSync(path.join(out, 'title_ms.txt'), `${titleMs.toFixed(0)}\n`);
 console.log(failures === 0 ? 'page: every check passed' : `page: ${failures} failed`);
