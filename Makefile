@@ -2,7 +2,7 @@
 .PHONY: run build test linux-aarch64 windows asan fuzz bench format format-check lint clean release install uninstall deb web bench-web
 
 # The C++ sources of every folder, for clang-format.
-FOLDERS = console terminal windows web shell resistors capacitors coils tests bench fuzz
+FOLDERS = console vt host terminal windows web shell resistors capacitors coils tests bench fuzz
 SOURCES = $(shell find $(FOLDERS) \( -name '*.cpp' -o -name '*.hpp' \) 2>/dev/null | sort)
 CLANG_FORMAT ?= clang-format-14
 RUN_CLANG_TIDY ?= run-clang-tidy-14

@@ -9,7 +9,7 @@
 #include "capacitors/capacitors.hpp"
 #include "console/console.hpp"
 #include "resistors/resistors.hpp"
-#include "terminal/renderer.hpp"
+#include "vt/renderer.hpp"
 
 namespace kap::bench {
 namespace {
@@ -18,14 +18,14 @@ namespace {
 // its one write.
 class RenderingDisplay final : public Display {
  public:
-  explicit RenderingDisplay(term::ColourMode mode) : renderer(mode) {}
+  explicit RenderingDisplay(vt::ColourMode mode) : renderer(mode) {}
   void present(const Grid& grid, const Cursor& cursor) override {
     bytes.clear();
     renderer.render(grid, cursor, bytes);
     written += bytes.size();
   }
   void beep() override {}
-  term::Renderer renderer;
+  vt::Renderer renderer;
   std::string bytes;
   std::size_t written = 0;
 };
@@ -46,7 +46,7 @@ class AlwaysAKey final : public Keyboard {
 // The four colour-code tables in turn, the largest screens of the program:
 // each frame redraws most of the screen. One iteration is one frame: the
 // screen routine writing into the console's grid, the diff and the bytes.
-void frameOfTheLargestScreens(benchmark::State& state, term::ColourMode mode) {
+void frameOfTheLargestScreens(benchmark::State& state, vt::ColourMode mode) {
   RenderingDisplay display(mode);
   AlwaysAKey keys;
   Console console(display, keys);
@@ -62,14 +62,14 @@ void frameOfTheLargestScreens(benchmark::State& state, term::ColourMode mode) {
   state.counters["bytes/frame"] =
       benchmark::Counter(static_cast<double>(display.written) / static_cast<double>(state.iterations()));
 }
-BENCHMARK_CAPTURE(frameOfTheLargestScreens, ansi16, term::ColourMode::Ansi16);
-BENCHMARK_CAPTURE(frameOfTheLargestScreens, truecolor, term::ColourMode::TrueColor);
+BENCHMARK_CAPTURE(frameOfTheLargestScreens, ansi16, vt::ColourMode::Ansi16);
+BENCHMARK_CAPTURE(frameOfTheLargestScreens, truecolor, vt::ColourMode::TrueColor);
 
 // The renderer alone (diff and encoding), one transition of the walk per
 // iteration, in the order of the walk (and from its end back to the title).
-void renderTransitionsOfTheWalk(benchmark::State& state, term::ColourMode mode) {
+void renderTransitionsOfTheWalk(benchmark::State& state, vt::ColourMode mode) {
   const std::vector<Frame> frames = walkFrames();
-  term::Renderer renderer(mode);
+  vt::Renderer renderer(mode);
   std::string bytes;
   std::size_t i = 0;
   for (auto _ : state) {
@@ -79,7 +79,7 @@ void renderTransitionsOfTheWalk(benchmark::State& state, term::ColourMode mode) 
     i = i + 1 == frames.size() ? 0 : i + 1;
   }
 }
-BENCHMARK_CAPTURE(renderTransitionsOfTheWalk, ansi16, term::ColourMode::Ansi16);
+BENCHMARK_CAPTURE(renderTransitionsOfTheWalk, ansi16, vt::ColourMode::Ansi16);
 
 // A whole repaint of the largest screen from nothing (after a resize or a
 // resume), the most work a single frame can be.
@@ -88,14 +88,14 @@ void fullRepaintOfTheLargestScreen(benchmark::State& state) {
   const Frame* largest = &frames.front();
   std::size_t most = 0;
   for (const Frame& f : frames) {
-    term::Renderer fresh(term::ColourMode::TrueColor);
+    vt::Renderer fresh(vt::ColourMode::TrueColor);
     const std::size_t n = fresh.render(f.grid, f.cursor).size();
     if (n > most) {
       most = n;
       largest = &f;
     }
   }
-  term::Renderer renderer(term::ColourMode::TrueColor);
+  vt::Renderer renderer(vt::ColourMode::TrueColor);
   std::string bytes;
   for (auto _ : state) {
     renderer.invalidate();

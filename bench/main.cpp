@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
     const auto frames = kap::bench::walkFrames();
     bool allMet = true;
     for (const auto mode :
-         {kap::term::ColourMode::Ansi16, kap::term::ColourMode::Colour256, kap::term::ColourMode::TrueColor}) {
+         {kap::vt::ColourMode::Ansi16, kap::vt::ColourMode::Colour256, kap::vt::ColourMode::TrueColor}) {
       const auto ts = kap::bench::measureTransitions(frames, mode);
       std::fputs(kap::bench::transitionTable(ts, mode).c_str(), stdout);
       for (const auto& t : ts) allMet = allMet && t.meetsGoal();

@@ -17,12 +17,12 @@ struct Look {
   friend bool operator==(const Look&, const Look&) = default;
 };
 
-Look lookOf(const Cell& c, term::ColourMode mode) {
+Look lookOf(const Cell& c, vt::ColourMode mode) {
   Look l;
   l.ch = kCp437Glyph[c.glyph];
-  if (mode != term::ColourMode::None) l.bg = backgroundOf(c.attr);
+  if (mode != vt::ColourMode::None) l.bg = backgroundOf(c.attr);
   if (l.blank()) return l;
-  if (mode != term::ColourMode::None) l.fg = foregroundOf(c.attr);
+  if (mode != vt::ColourMode::None) l.fg = foregroundOf(c.attr);
   l.blink = blinksOf(c.attr);
   return l;
 }
@@ -41,9 +41,9 @@ struct Pen {
 
 // The shortest single SGR sequence that gives the pen what the cell needs:
 // only the parts that differ, or a reset with everything the cell needs.
-std::size_t sgrLength(Pen& pen, const Look& need, term::ColourMode mode) {
-  auto fgLen = [mode](int fg) { return fg < 0 ? 2 : term::foregroundParams(fg, mode).size(); };
-  auto bgLen = [mode](int bg) { return bg < 0 ? 2 : term::backgroundParams(bg, mode).size(); };
+std::size_t sgrLength(Pen& pen, const Look& need, vt::ColourMode mode) {
+  auto fgLen = [mode](int fg) { return fg < 0 ? 2 : vt::foregroundParams(fg, mode).size(); };
+  auto bgLen = [mode](int bg) { return bg < 0 ? 2 : vt::backgroundParams(bg, mode).size(); };
   const bool fgDiffers = !need.blank() && need.fg != pen.fg;
   const bool bgDiffers = need.bg != pen.bg;
   const bool blinkDiffers = !need.blank() && need.blink != pen.blink;
@@ -75,9 +75,9 @@ std::size_t sgrLength(Pen& pen, const Look& need, term::ColourMode mode) {
 
 }  // namespace
 
-std::vector<Transition> measureTransitions(const std::vector<Frame>& frames, term::ColourMode mode) {
+std::vector<Transition> measureTransitions(const std::vector<Frame>& frames, vt::ColourMode mode) {
   std::vector<Transition> out;
-  term::Renderer renderer(mode);
+  vt::Renderer renderer(mode);
   std::string bytes;
   Pen pen;
   std::vector<Look> shown(static_cast<std::size_t>(kRows * kCols));  // the terminal as found: unknown
@@ -93,7 +93,7 @@ std::vector<Transition> measureTransitions(const std::vector<Frame>& frames, ter
         // A terminal that draws the cursor in its cell's colours shows the
         // foreground of a blank under the visible cursor.
         if (f.cursor.visible && f.cursor.row == r + 1 && f.cursor.col == c + 1 && want.blank() &&
-            mode != term::ColourMode::None) {
+            mode != vt::ColourMode::None) {
           want.cursorCell = true;
           want.fg = foregroundOf(cell.attr);
         }
@@ -117,20 +117,20 @@ std::vector<Transition> measureTransitions(const std::vector<Frame>& frames, ter
     bytes.clear();
     renderer.render(f.grid, f.cursor, bytes);
     t.written = bytes.size();
-    term::Renderer fresh(mode);
+    vt::Renderer fresh(mode);
     t.fullRepaint = fresh.render(f.grid, f.cursor).size();
     out.push_back(t);
   }
   return out;
 }
 
-std::string transitionTable(const std::vector<Transition>& ts, term::ColourMode mode) {
+std::string transitionTable(const std::vector<Transition>& ts, vt::ColourMode mode) {
   std::string s;
   char line[256];
-  const char* modeName = mode == term::ColourMode::TrueColor   ? "24-bit colour"
-                         : mode == term::ColourMode::Colour256 ? "256 colours"
-                         : mode == term::ColourMode::Ansi16    ? "16 ANSI colours"
-                                                               : "NO_COLOR";
+  const char* modeName = mode == vt::ColourMode::TrueColor   ? "24-bit colour"
+                         : mode == vt::ColourMode::Colour256 ? "256 colours"
+                         : mode == vt::ColourMode::Ansi16    ? "16 ANSI colours"
+                                                             : "NO_COLOR";
   std::snprintf(line, sizeof line, "\nOutput bytes per transition of the walk (%s)\n", modeName);
   s += line;
   std::snprintf(line, sizeof line, "%4s  %-36s %7s %5s %7s %7s %6s %7s  %s\n", "#", "key led to", "changed", "runs",

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bench/walk.hpp"
-#include "terminal/renderer.hpp"
+#include "vt/renderer.hpp"
 
 namespace kap::bench {
 
@@ -39,9 +39,9 @@ struct Transition {
 
 // Every transition of the frames, the first one from the terminal as found
 // (a full repaint).
-std::vector<Transition> measureTransitions(const std::vector<Frame>& frames, term::ColourMode mode);
+std::vector<Transition> measureTransitions(const std::vector<Frame>& frames, vt::ColourMode mode);
 
 // The table, one row per transition, with the totals and the goals.
-std::string transitionTable(const std::vector<Transition>& ts, term::ColourMode mode);
+std::string transitionTable(const std::vector<Transition>& ts, vt::ColourMode mode);
 
 }  // namespace kap::bench

@@ -32,12 +32,12 @@
 #include <span>
 #include <vector>
 
-#include "terminal/key_decoder.hpp"
+#include "vt/key_decoder.hpp"
 
 namespace {
 
 using kap::Key;
-using kap::term::KeyDecoder;
+using kap::vt::KeyDecoder;
 using std::chrono::milliseconds;
 
 // The scan codes that the PC keyboard reports with character code 0: all

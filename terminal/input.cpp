@@ -13,9 +13,9 @@
 
 namespace kap::term {
 
-using Clock = KeyDecoder::Clock;
+using Clock = vt::KeyDecoder::Clock;
 
-TtyInput::TtyInput(int fd, bool isTty, KeyDecoder decoder, std::function<void()> actOnSignals,
+TtyInput::TtyInput(int fd, bool isTty, vt::KeyDecoder decoder, std::function<void()> actOnSignals,
                    std::function<bool()> keysHeld)
     : fd_(fd),
       isTty_(isTty),

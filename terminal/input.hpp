@@ -9,8 +9,8 @@
 #include <optional>
 
 #include "console/keyboard.hpp"
-#include "terminal/key_decoder.hpp"
-#include "terminal/quit_key_order.hpp"
+#include "host/quit_key_order.hpp"
+#include "vt/key_decoder.hpp"
 
 namespace kap::term {
 
@@ -20,7 +20,8 @@ class TtyInput {
   // woken: what the signal handlers (and the suspend key) recorded is acted
   // on there. While `keysHeld` is true no key is handed out: keys are read
   // and wait in order, and a break request ends a key wait.
-  TtyInput(int fd, bool isTty, KeyDecoder decoder, std::function<void()> actOnSignals, std::function<bool()> keysHeld);
+  TtyInput(int fd, bool isTty, vt::KeyDecoder decoder, std::function<void()> actOnSignals,
+           std::function<bool()> keysHeld);
 
   std::optional<Key> nextKey(Wait wait);
   // No key is queued and none can ever come again.
@@ -50,10 +51,10 @@ class TtyInput {
 
   int fd_;
   bool isTty_;
-  KeyDecoder decoder_;
+  vt::KeyDecoder decoder_;
   std::function<void()> actOnSignals_;
   std::function<bool()> keysHeld_;
-  QuitKeyOrder quitOrder_;
+  host::QuitKeyOrder quitOrder_;
   bool suspendKey_ = false;   // the suspend key was typed
   bool inputClosed_ = false;  // no byte can ever be read again
 };

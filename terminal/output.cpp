@@ -13,7 +13,7 @@
 
 namespace kap::term {
 
-TtyOutput::TtyOutput(int fd, int sizeFd, ColourMode colours, std::function<void(int)> onFailure)
+TtyOutput::TtyOutput(int fd, int sizeFd, vt::ColourMode colours, std::function<void(int)> onFailure)
     : fd_(fd), sizeFd_(sizeFd), renderer_(colours), onFailure_(std::move(onFailure)) {}
 
 void TtyOutput::updateSize() {

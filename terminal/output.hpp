@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "console/screen.hpp"
-#include "terminal/renderer.hpp"
+#include "vt/renderer.hpp"
 
 namespace kap::term {
 
@@ -18,7 +18,7 @@ class TtyOutput {
   // followed by a full repaint; after kFailedFramesToEnd frames in a row
   // failed, `onFailure` is called with the errno of the last failure (and
   // is not expected to return).
-  TtyOutput(int fd, int sizeFd, ColourMode colours, std::function<void(int)> onFailure);
+  TtyOutput(int fd, int sizeFd, vt::ColourMode colours, std::function<void(int)> onFailure);
 
   static constexpr int kFailedFramesToEnd = 3;
 
@@ -55,7 +55,7 @@ class TtyOutput {
 
   int fd_;
   int sizeFd_;
-  Renderer renderer_;
+  vt::Renderer renderer_;
   std::function<void(int)> onFailure_;
   int failedFrames_ = 0;  // in a row
   bool framesStopped_ = false;

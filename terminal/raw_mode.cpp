@@ -27,12 +27,12 @@ termios rawModes(termios t) {
   return t;
 }
 
-KeyDecoder::SignalKeys signalKeysOf(const termios& t) {
+vt::KeyDecoder::SignalKeys signalKeysOf(const termios& t) {
   auto key = [](cc_t c) -> std::optional<std::uint8_t> {
     if (c == _POSIX_VDISABLE) return std::nullopt;
     return static_cast<std::uint8_t>(c);
   };
-  return KeyDecoder::SignalKeys{key(t.c_cc[VQUIT]), key(t.c_cc[VSUSP])};
+  return vt::KeyDecoder::SignalKeys{key(t.c_cc[VQUIT]), key(t.c_cc[VSUSP])};
 }
 
 bool setModes(int fd, const termios& t) {

@@ -3,7 +3,7 @@
 
 #include <termios.h>
 
-#include "terminal/key_decoder.hpp"
+#include "vt/key_decoder.hpp"
 
 namespace kap::term {
 
@@ -12,7 +12,7 @@ namespace kap::term {
 termios rawModes(termios found);
 
 // The terminal's quit and suspend keys, as the user has them set.
-KeyDecoder::SignalKeys signalKeysOf(const termios& t);
+vt::KeyDecoder::SignalKeys signalKeysOf(const termios& t);
 
 // Sets the modes once the output queued so far has gone out (TCSADRAIN);
 // interrupted calls are retried. Returns whether they were set.

@@ -11,7 +11,7 @@
 #include <exception>
 #include <string_view>
 
-#include "terminal/modes.hpp"
+#include "vt/modes.hpp"
 
 namespace kap::term::signals {
 namespace {

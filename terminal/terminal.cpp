@@ -9,11 +9,11 @@
 #include <string>
 
 #include "terminal/input.hpp"
-#include "terminal/modes.hpp"
 #include "terminal/output.hpp"
 #include "terminal/output_failure.hpp"
 #include "terminal/raw_mode.hpp"
 #include "terminal/signals.hpp"
+#include "vt/modes.hpp"
 
 namespace kap::term {
 namespace {
@@ -83,13 +83,13 @@ struct Terminal::Impl {
       : inFd(o.inFd),
         outFd(o.outFd),
         found(modesFound(o.inFd)),
-        output(
-            o.outFd, o.inFd,
-            o.colours.value_or(colourModeFor(std::getenv("COLORTERM"), std::getenv("TERM"), std::getenv("NO_COLOR"))),
-            [this](int error) { outputFailed(error); }),
+        output(o.outFd, o.inFd,
+               o.colours.value_or(
+                   vt::colourModeFor(std::getenv("COLORTERM"), std::getenv("TERM"), std::getenv("NO_COLOR"))),
+               [this](int error) { outputFailed(error); }),
         // Input that is no terminal has no signal keys: every byte is a key.
         input(
-            o.inFd, found.has_value(), found ? KeyDecoder(signalKeysOf(*found)) : KeyDecoder(),
+            o.inFd, found.has_value(), found ? vt::KeyDecoder(signalKeysOf(*found)) : vt::KeyDecoder(),
             [this] { actOnSignals(); },
             // While the notice shows, keys would act on a screen nobody sees.
             [this] { return !output.fits(); }),

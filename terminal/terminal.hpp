@@ -26,8 +26,8 @@
 // keeps failing ends the run (endRunOnFailedOutput).
 //
 // The parts: input.hpp (keys), output.hpp (frames), raw_mode.hpp (termios),
-// signals.hpp; the pure vocabulary they use is in renderer.hpp,
-// key_decoder.hpp and modes.hpp.
+// signals.hpp; the VT vocabulary they use is in vt/ (renderer.hpp,
+// key_decoder.hpp, modes.hpp), the rules every layer shares in host/.
 //
 // Only one Terminal can exist at a time: signal handling is per process.
 #pragma once
@@ -37,7 +37,7 @@
 
 #include "console/display.hpp"
 #include "console/keyboard.hpp"
-#include "terminal/renderer.hpp"
+#include "vt/renderer.hpp"
 
 namespace kap::term {
 
@@ -45,7 +45,7 @@ struct TerminalOptions {
   int inFd = 0;   // keys are read from here; raw mode when it is a terminal
   int outFd = 1;  // frames are written here
   // The colours; by default from COLORTERM, TERM and NO_COLOR.
-  std::optional<ColourMode> colours;
+  std::optional<vt::ColourMode> colours;
 };
 
 class Terminal {

@@ -10,15 +10,15 @@
 #include <string>
 #include <string_view>
 
-#include "terminal/key_decoder.hpp"
-#include "terminal/modes.hpp"
-#include "terminal/quit_key_order.hpp"
-#include "terminal/renderer.hpp"
+#include "host/quit_key_order.hpp"
+#include "vt/key_decoder.hpp"
+#include "vt/modes.hpp"
+#include "vt/renderer.hpp"
 
 namespace kap::web {
 namespace {
 
-using term::KeyDecoder;
+using vt::KeyDecoder;
 using Clock = KeyDecoder::Clock;
 
 constexpr __wasi_fd_t kIn = 0;
@@ -100,7 +100,7 @@ struct Terminal::Impl {
   };
 
   Impl()
-      : renderer(term::colourModeFor(std::getenv("COLORTERM"), std::getenv("TERM"), std::getenv("NO_COLOR"))),
+      : renderer(vt::colourModeFor(std::getenv("COLORTERM"), std::getenv("TERM"), std::getenv("NO_COLOR"))),
         decoder(KeyDecoder::SignalKeys{kQuitByte, std::nullopt}),
         display(*this),
         keyboard(*this) {
@@ -111,7 +111,7 @@ struct Terminal::Impl {
       foundFlags = stat.fs_flags;
       nonBlocking = __wasi_fd_fdstat_set_flags(kIn, stat.fs_flags | __WASI_FDFLAGS_NONBLOCK) == 0;
     }
-    writeAll(term::vt::kEnterSequence.view());  // auto-wrap off, cursor hidden
+    writeAll(vt::kEnterSequence.view());  // auto-wrap off, cursor hidden
     renderer.invalidate();
   }
 
@@ -122,7 +122,7 @@ struct Terminal::Impl {
     left = true;
     std::string out;
     renderer.leave(lastCursor, out);
-    for (std::size_t i = term::vt::kModeChanges.size(); i-- > 0;) out += term::vt::kModeChanges[i].undo;
+    for (std::size_t i = vt::kModeChanges.size(); i-- > 0;) out += vt::kModeChanges[i].undo;
     writeAll(out);
     if (nonBlocking) (void)__wasi_fd_fdstat_set_flags(kIn, foundFlags);
   }
@@ -217,9 +217,9 @@ struct Terminal::Impl {
     if (quitOrder.queueDropped()) breakRequest = true;
   }
 
-  term::Renderer renderer;
+  vt::Renderer renderer;
   KeyDecoder decoder;
-  term::QuitKeyOrder quitOrder;
+  host::QuitKeyOrder quitOrder;
   bool breakRequest = false;
   bool ended = false;
   bool left = false;

@@ -17,7 +17,7 @@
 
 #include "console/keyboard.hpp"
 #include "console/screen.hpp"
-#include "terminal/quit_key_order.hpp"
+#include "host/quit_key_order.hpp"
 
 namespace kap::win {
 
@@ -160,7 +160,7 @@ KeyInput keyInputOf(const KeyEvent& event);
 // --- Type-ahead ----------------------------------------------------------------
 
 // Keys read and not yet taken, in order. A break key read among them
-// follows the terminal's rule for its quit key (term::QuitKeyOrder): keys
+// follows the terminal's rule for its quit key (host::QuitKeyOrder): keys
 // read in the same batch before it count first.
 class TypeAhead {
  public:
@@ -180,7 +180,7 @@ class TypeAhead {
  private:
   std::deque<Key> keys_;
   std::size_t batchStart_ = 0;
-  term::QuitKeyOrder order_;
+  host::QuitKeyOrder order_;
   bool break_ = false;
 };
 

@@ -3,13 +3,13 @@
 #include <cstddef>
 
 #include "console/cp437.hpp"
-#include "terminal/notice.hpp"
+#include "host/notice.hpp"
 
 namespace kap::win {
 
 std::vector<std::u16string> noticeLines(int cols, int rows) {
   std::vector<std::u16string> lines;
-  for (const std::string& line : term::wrapNotice(term::kTooSmallNotice, cols, rows)) {
+  for (const std::string& line : host::wrapNotice(host::kTooSmallNotice, cols, rows)) {
     std::u16string wide;
     std::size_t i = 0;
     while (i < line.size()) {

@@ -1,5 +1,5 @@
 // The too-small notice for the console: the terminal's notice text and
-// word-wrap (terminal/notice.hpp), as UTF-16 lines for a window of
+// word-wrap (host/notice.hpp), as UTF-16 lines for a window of
 // cols x rows.
 #pragma once
 

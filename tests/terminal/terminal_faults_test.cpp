@@ -20,8 +20,8 @@
 #include <thread>
 
 #include "terminal/terminal.hpp"
+#include "tests/support/vt_screen.hpp"
 #include "tests/terminal/pty.hpp"
-#include "tests/terminal/vt_screen.hpp"
 
 namespace kap::term {
 namespace {
@@ -111,7 +111,7 @@ TEST_P(TerminalFaults, LeaveTheTerminalAsFound) {
       sigprocmask(SIG_BLOCK, &set, nullptr);
     }
     if (c.ending == Ending::FrozenNonBlocking) fcntl(pty.tty, F_SETFL, fcntl(pty.tty, F_GETFL) | O_NONBLOCK);
-    Terminal term(TerminalOptions{pty.tty, pty.tty, ColourMode::Ansi16});
+    Terminal term(TerminalOptions{pty.tty, pty.tty, vt::ColourMode::Ansi16});
     if (c.ending == Ending::StackOverflow) {
       Grid grid{};
       term.display().present(grid, Cursor{1, 1, false});
@@ -214,7 +214,7 @@ TEST(FailedOutput, AFrameThatFailedIsFollowedByAFullRepaint) {
   fcntl(good[0], F_SETFL, O_NONBLOCK);
   const int out = dup(broken.fd);  // the program's output: failing, then mended
   {
-    Terminal term(TerminalOptions{noInput[0], out, ColourMode::Ansi16});
+    Terminal term(TerminalOptions{noInput[0], out, vt::ColourMode::Ansi16});
     const Grid first = screenWithText();
     term.display().present(first, Cursor{1, 1, false});  // lost
     ASSERT_EQ(dup2(good[1], out), out);
@@ -228,7 +228,7 @@ TEST(FailedOutput, AFrameThatFailedIsFollowedByAFullRepaint) {
     // A terminal that never saw the lost frame shows the second one whole.
     test::VtScreen vt(kCols, kRows);
     vt.feed(bytes);
-    EXPECT_EQ(test::compareWithGrid(vt, second, ColourMode::Ansi16), "");
+    EXPECT_EQ(test::compareWithGrid(vt, second, vt::ColourMode::Ansi16), "");
   }
   for (int fd : {out, good[0], good[1], noInput[0], noInput[1]}) close(fd);
 }
@@ -244,7 +244,7 @@ TEST(FailedOutput, AnOutputThatKeepsFailingEndsTheRunWithOneLine) {
   if (child == 0) {
     dup2(err[1], STDERR_FILENO);
     BrokenOutput broken;
-    Terminal term(TerminalOptions{pty.tty, broken.fd, ColourMode::Ansi16});
+    Terminal term(TerminalOptions{pty.tty, broken.fd, vt::ColourMode::Ansi16});
     Grid grid = screenWithText();
     for (int frame = 0; frame < 20; ++frame) {
       grid[0][0] = Cell{static_cast<std::uint8_t>('A' + frame), 0x07};

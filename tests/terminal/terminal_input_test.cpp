@@ -14,8 +14,8 @@
 #include <string_view>
 #include <thread>
 
-#include "terminal/key_decoder.hpp"
 #include "tests/terminal/pty.hpp"
+#include "vt/key_decoder.hpp"
 
 namespace kap::term {
 namespace {
@@ -42,7 +42,7 @@ class TerminalInput : public ::testing::Test {
 };
 
 TEST_F(TerminalInput, QuitKeyBehindOtherKeysIsSeenAtTheNextBreakPoint) {
-  Terminal term(TerminalOptions{pty.tty, out.fd, ColourMode::Ansi16});
+  Terminal term(TerminalOptions{pty.tty, out.fd, vt::ColourMode::Ansi16});
   Keyboard& kb = term.keyboard();
   pty.type("a");
   EXPECT_EQ(kb.nextKey(Wait::ForKey), plain('a'));
@@ -68,7 +68,7 @@ TEST_F(TerminalInput, QuitKeyBehindOtherKeysIsSeenAtTheNextBreakPoint) {
 }
 
 TEST_F(TerminalInput, KeysThatArriveTogetherWithTheQuitKeyAreTakenBeforeIt) {
-  Terminal term(TerminalOptions{pty.tty, out.fd, ColourMode::Ansi16});
+  Terminal term(TerminalOptions{pty.tty, out.fd, vt::ColourMode::Ansi16});
   Keyboard& kb = term.keyboard();
   // "12" and the quit key in one burst, as a fast typist or a slow link
   // delivers them while a number is typed: the digits come first.
@@ -90,7 +90,7 @@ TEST_F(TerminalInput, KeysThatArriveTogetherWithTheQuitKeyAreTakenBeforeIt) {
 }
 
 TEST_F(TerminalInput, ForKeyOrBreakReturnsOnTheQuitKeyAndForKeyDoesNot) {
-  Terminal term(TerminalOptions{pty.tty, out.fd, ColourMode::Ansi16});
+  Terminal term(TerminalOptions{pty.tty, out.fd, vt::ColourMode::Ansi16});
   Keyboard& kb = term.keyboard();
   pty.type("\x1c");
   EXPECT_EQ(kb.nextKey(Wait::ForKeyOrBreak), std::nullopt);
@@ -105,14 +105,14 @@ TEST_F(TerminalInput, BehindTheNoticeTheQuitKeyEndsTheRunWhateverWasTypedBeforeI
   const winsize small{20, 70, 0, 0};
   ASSERT_EQ(ioctl(pty.tty, TIOCSWINSZ, &small), 0);
   {
-    Terminal term(TerminalOptions{pty.tty, out.fd, ColourMode::Ansi16});
+    Terminal term(TerminalOptions{pty.tty, out.fd, vt::ColourMode::Ansi16});
     Keyboard& kb = term.keyboard();
     pty.type("12\x1c");  // one burst
     EXPECT_EQ(kb.nextKey(Wait::None), std::nullopt);
     EXPECT_TRUE(kb.inputEnded());
   }
   {
-    Terminal term(TerminalOptions{pty.tty, out.fd, ColourMode::Ansi16});
+    Terminal term(TerminalOptions{pty.tty, out.fd, vt::ColourMode::Ansi16});
     Keyboard& kb = term.keyboard();
     // More than the type-ahead holds, in bursts the terminal's buffer takes.
     const std::string burst(3000, 'x');
@@ -128,14 +128,14 @@ TEST_F(TerminalInput, BehindTheNoticeTheQuitKeyEndsTheRunWhateverWasTypedBeforeI
 }
 
 TEST_F(TerminalInput, EscSplitByABusyProgramIsStillOneKey) {
-  Terminal term(TerminalOptions{pty.tty, out.fd, ColourMode::Ansi16});
+  Terminal term(TerminalOptions{pty.tty, out.fd, vt::ColourMode::Ansi16});
   Keyboard& kb = term.keyboard();
   pty.type("\x1b");
   EXPECT_EQ(kb.nextKey(Wait::None), std::nullopt);  // the Esc is read, its sequence open
   // The rest arrived within the delay, but the program only looks again
   // after it: bytes already waiting belong to the sequence.
   pty.type("[A");
-  std::this_thread::sleep_for(KeyDecoder::kEscDelay + std::chrono::milliseconds(20));
+  std::this_thread::sleep_for(vt::KeyDecoder::kEscDelay + std::chrono::milliseconds(20));
   EXPECT_EQ(kb.nextKey(Wait::None), (Key{0, 72}));
   // A lone Esc with nothing behind it is delivered by the blocking wait.
   pty.type("\x1b");
@@ -145,7 +145,7 @@ TEST_F(TerminalInput, EscSplitByABusyProgramIsStillOneKey) {
 TEST_F(TerminalInput, TerminalModesAreRawWhileRunningAndRestoredExactly) {
   const std::string before = modesOf(pty.tty);
   {
-    Terminal term(TerminalOptions{pty.tty, out.fd, ColourMode::Ansi16});
+    Terminal term(TerminalOptions{pty.tty, out.fd, vt::ColourMode::Ansi16});
     termios raw{};
     ASSERT_EQ(tcgetattr(pty.tty, &raw), 0);
     EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
@@ -157,7 +157,7 @@ TEST_F(TerminalInput, TerminalModesAreRawWhileRunningAndRestoredExactly) {
 }
 
 TEST_F(TerminalInput, HangUpEndsTheInput) {
-  Terminal term(TerminalOptions{pty.tty, out.fd, ColourMode::Ansi16});
+  Terminal term(TerminalOptions{pty.tty, out.fd, vt::ColourMode::Ansi16});
   Keyboard& kb = term.keyboard();
   pty.type("q");
   EXPECT_EQ(kb.nextKey(Wait::ForKey), plain('q'));
@@ -173,7 +173,7 @@ TEST(TerminalPipeInput, InputThatIsNoTerminalIsReadAsItIsToItsEnd) {
   ASSERT_EQ(pipe(fds), 0);
   Sink out;
   {
-    Terminal term(TerminalOptions{fds[0], out.fd, ColourMode::Ansi16});
+    Terminal term(TerminalOptions{fds[0], out.fd, vt::ColourMode::Ansi16});
     Keyboard& kb = term.keyboard();
     const std::string_view bytes = "1\x1c\r\x1b[B";
     ASSERT_EQ(write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
@@ -197,7 +197,7 @@ TEST(TerminalPipeInput, AFloodOfKeysArrivesWholeAndInOrder) {
   std::string typed;
   for (int i = 0; i < 40000; ++i) typed += static_cast<char>('a' + i % 26);
   {
-    Terminal term(TerminalOptions{fds[0], out.fd, ColourMode::Ansi16});
+    Terminal term(TerminalOptions{fds[0], out.fd, vt::ColourMode::Ansi16});
     Keyboard& kb = term.keyboard();
     ASSERT_EQ(write(fds[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
     close(fds[1]);

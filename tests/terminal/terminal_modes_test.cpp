@@ -54,7 +54,7 @@ TEST_P(LeavingUndoesEntering, ExactlyTheModesSet) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    Terminal term(TerminalOptions{pty.tty, pty.tty, ColourMode::Ansi16});
+    Terminal term(TerminalOptions{pty.tty, pty.tty, vt::ColourMode::Ansi16});
     [[maybe_unused]] const ssize_t n = write(pty.tty, kMark.data(), kMark.size());
     if (c.way == Way::Restore) {
       term.restore();

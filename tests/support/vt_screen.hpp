@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "console/screen.hpp"
-#include "terminal/renderer.hpp"
+#include "vt/renderer.hpp"
 
 namespace kap::test {
 
@@ -63,11 +63,11 @@ class VtScreen {
 };
 
 // How the terminal should show a PC colour in a colour mode.
-VtColour expectedColour(int pcColour, term::ColourMode mode);
+VtColour expectedColour(int pcColour, vt::ColourMode mode);
 
 // Empty when the screen shows the grid (at its top left, with everything
 // outside it blank in the terminal's own colours); otherwise the first
 // differing cells, "at (row, col) expected ... got ...".
-std::string compareWithGrid(const VtScreen& vt, const Grid& grid, term::ColourMode mode);
+std::string compareWithGrid(const VtScreen& vt, const Grid& grid, vt::ColourMode mode);
 
 }  // namespace kap::test

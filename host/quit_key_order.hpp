@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <utility>
 
-namespace kap::term {
+namespace kap::host {
 
 class QuitKeyOrder {
  public:
@@ -38,4 +38,4 @@ class QuitKeyOrder {
   std::size_t keysAhead_ = 0;  // queued keys to be taken before the quit key counts
 };
 
-}  // namespace kap::term
+}  // namespace kap::host

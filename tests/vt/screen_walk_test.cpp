@@ -8,12 +8,12 @@
 
 #include "console/console.hpp"
 #include "shell/shell.hpp"
-#include "terminal/renderer.hpp"
 #include "tests/support/scripted_keyboard.hpp"
+#include "tests/support/vt_screen.hpp"
 #include "tests/support/walk.hpp"
-#include "tests/terminal/vt_screen.hpp"
+#include "vt/renderer.hpp"
 
-namespace kap::term {
+namespace kap::vt {
 namespace {
 
 using test::ScriptedKeyboard;
@@ -96,4 +96,4 @@ INSTANTIATE_TEST_SUITE_P(Terminals, ScreenWalk,
                                            TerminalKind{ColourMode::Ansi16, 100, 30}));
 
 }  // namespace
-}  // namespace kap::term
+}  // namespace kap::vt

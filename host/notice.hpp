@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kap::term {
+namespace kap::host {
 
 // The no-break spaces keep "80 × 24" on one line when the notice wraps;
 // they reach the terminal as plain spaces.
@@ -18,4 +18,4 @@ inline constexpr std::string_view kTooSmallNotice = "Maak het venster minstens 8
 // characters, never inside one), and lines past the last row are left out.
 std::vector<std::string> wrapNotice(std::string_view text, int cols, int rows);
 
-}  // namespace kap::term
+}  // namespace kap::host

@@ -1,4 +1,4 @@
-#include "terminal/key_decoder.hpp"
+#include "vt/key_decoder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kap::term {
+namespace kap::vt {
 namespace {
 
 using namespace std::chrono_literals;
@@ -296,4 +296,4 @@ TEST(KeyDecoder, ClearDropsKeysAndAnOpenSequence) {
 }
 
 }  // namespace
-}  // namespace kap::term
+}  // namespace kap::vt

@@ -26,7 +26,7 @@
 
 #include "console/keyboard.hpp"
 
-namespace kap::term {
+namespace kap::vt {
 
 class KeyDecoder {
  public:
@@ -115,4 +115,4 @@ class KeyDecoder {
   std::deque<Key> keys_;
 };
 
-}  // namespace kap::term
+}  // namespace kap::vt

@@ -1,9 +1,9 @@
-#include "terminal/notice.hpp"
+#include "host/notice.hpp"
 
 #include <algorithm>
 #include <cstddef>
 
-namespace kap::term {
+namespace kap::host {
 namespace {
 
 std::size_t codePoints(std::string_view s) {
@@ -45,4 +45,4 @@ std::vector<std::string> wrapNotice(std::string_view text, int cols, int rows) {
   return lines;
 }
 
-}  // namespace kap::term
+}  // namespace kap::host

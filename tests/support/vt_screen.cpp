@@ -1,4 +1,4 @@
-#include "tests/terminal/vt_screen.hpp"
+#include "tests/support/vt_screen.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -218,16 +218,16 @@ void VtScreen::sgr(std::string_view params) {
   }
 }
 
-VtColour expectedColour(int pc, term::ColourMode mode) {
+VtColour expectedColour(int pc, vt::ColourMode mode) {
   switch (mode) {
-    case term::ColourMode::None: return VtColour{};
-    case term::ColourMode::TrueColor: return VtColour{VtColour::Rgb, kPalette[static_cast<std::size_t>(pc)]};
-    case term::ColourMode::Colour256: {
+    case vt::ColourMode::None: return VtColour{};
+    case vt::ColourMode::TrueColor: return VtColour{VtColour::Rgb, kPalette[static_cast<std::size_t>(pc)]};
+    case vt::ColourMode::Colour256: {
       // Written out, not taken from the renderer: the nearest entries.
       constexpr std::uint32_t kNearest[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
       return VtColour{VtColour::Indexed, kNearest[pc]};
     }
-    case term::ColourMode::Ansi16: break;
+    case vt::ColourMode::Ansi16: break;
   }
   // Independent of the renderer's table: PC blue-green-red, ANSI red-green-blue.
   const int bgr = pc & 7;
@@ -235,7 +235,7 @@ VtColour expectedColour(int pc, term::ColourMode mode) {
   return VtColour{VtColour::Ansi, static_cast<std::uint32_t>(rgb + (pc & 8))};
 }
 
-std::string compareWithGrid(const VtScreen& vt, const Grid& grid, term::ColourMode mode) {
+std::string compareWithGrid(const VtScreen& vt, const Grid& grid, vt::ColourMode mode) {
   std::ostringstream out;
   int differences = 0;
   auto report = [&](int r, int c, const std::string& what) {

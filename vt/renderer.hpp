@@ -29,10 +29,10 @@
 #include <string_view>
 
 #include "console/screen.hpp"
-#include "terminal/glyphs.hpp"
-#include "terminal/notice.hpp"
+#include "host/notice.hpp"
+#include "vt/glyphs.hpp"
 
-namespace kap::term {
+namespace kap::vt {
 
 enum class ColourMode {
   None,       // NO_COLOR: the terminal's own colours, blink only
@@ -189,4 +189,4 @@ class Renderer {
   std::string scratch_;
 };
 
-}  // namespace kap::term
+}  // namespace kap::vt

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "console/cp437.hpp"
-#include "terminal/glyphs.hpp"
 #include "tests/support/screen_dump.hpp"
+#include "vt/glyphs.hpp"
 
 namespace kap {
 namespace {
@@ -72,7 +72,7 @@ TEST(Cp437Glyph, EveryCodeShowsItsPcGlyph) {
     EXPECT_EQ(static_cast<std::uint32_t>(kCp437Glyph[code]), static_cast<std::uint32_t>(want[code]))
         << "code " << code << ": expected " << test::utf8(want[code]) << " got " << test::utf8(kCp437Glyph[code]);
     // And the bytes that reach the terminal are that glyph's UTF-8.
-    EXPECT_EQ(term::glyphBytes(static_cast<std::uint8_t>(code)), test::utf8(want[code])) << "code " << code;
+    EXPECT_EQ(vt::glyphBytes(static_cast<std::uint8_t>(code)), test::utf8(want[code])) << "code " << code;
   }
 }
 

@@ -1,6 +1,6 @@
 // The renderer: the bytes of every frame, replayed on a small terminal
 // model, must show exactly that frame; and no more is written than changed.
-#include "terminal/renderer.hpp"
+#include "vt/renderer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <string>
 
 #include "console/cp437.hpp"
-#include "tests/terminal/vt_screen.hpp"
+#include "tests/support/vt_screen.hpp"
 
-namespace kap::term {
+namespace kap::vt {
 namespace {
 
 using test::compareWithGrid;
@@ -375,4 +375,4 @@ TEST(Renderer, LeavePutsTheCursorAtTheConsoleCursorAndResetsColours) {
 }
 
 }  // namespace
-}  // namespace kap::term
+}  // namespace kap::vt

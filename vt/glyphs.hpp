@@ -7,7 +7,7 @@
 
 #include "console/cp437.hpp"
 
-namespace kap::term {
+namespace kap::vt {
 
 // The UTF-8 form of one glyph (every CP437 glyph takes 1 to 3 bytes).
 struct Utf8Glyph {
@@ -44,4 +44,4 @@ constexpr std::string_view glyphBytes(std::uint8_t code) {
   return {g.bytes, g.size};
 }
 
-}  // namespace kap::term
+}  // namespace kap::vt

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "terminal/notice.hpp"
-#include "terminal/quit_key_order.hpp"
+#include "host/notice.hpp"
+#include "host/quit_key_order.hpp"
 
-namespace kap::term {
+namespace kap::host {
 namespace {
 
 struct WrapCase {
@@ -76,4 +76,4 @@ TEST(QuitKeyOrder, DroppingTheQueueLetsAWaitingQuitKeyCount) {
 }
 
 }  // namespace
-}  // namespace kap::term
+}  // namespace kap::host

@@ -1,11 +1,11 @@
-#include "terminal/key_decoder.hpp"
+#include "vt/key_decoder.hpp"
 
 #include <array>
 #include <string_view>
 
 #include "console/cp437.hpp"
 
-namespace kap::term {
+namespace kap::vt {
 namespace {
 
 constexpr std::uint8_t kEsc = 27;
@@ -421,4 +421,4 @@ void KeyDecoder::clear() {
   altCharacter_ = false;
 }
 
-}  // namespace kap::term
+}  // namespace kap::vt

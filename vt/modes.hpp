@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace kap::term::vt {
+namespace kap::vt {
 
 // Control Sequence Introducer, the start of every sequence below.
 inline constexpr std::string_view kCsi = "\x1b[";
@@ -71,4 +71,4 @@ inline constexpr FixedBytes kEmergencyRestore = [] {
   return b;
 }();
 
-}  // namespace kap::term::vt
+}  // namespace kap::vt

@@ -1,4 +1,4 @@
-#include "terminal/renderer.hpp"
+#include "vt/renderer.hpp"
 
 #include <algorithm>
 #include <climits>
@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "console/cp437.hpp"
-#include "terminal/modes.hpp"
+#include "vt/modes.hpp"
 
-namespace kap::term {
+namespace kap::vt {
 namespace {
 
 using Look = Renderer::Look;
@@ -380,7 +380,7 @@ void Renderer::showNotice(std::string& out) {
   out += vt::kSgrReset;
   out += vt::kCursorHome;
   out += vt::kEraseScreen;
-  const std::vector<std::string> lines = wrapNotice(kTooSmallNotice, cols_, rows_);
+  const std::vector<std::string> lines = host::wrapNotice(host::kTooSmallNotice, cols_, rows_);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     appendCup(out, static_cast<int>(i) + 1, 1);
     out += lines[i];
@@ -504,4 +504,4 @@ void Renderer::leave(const Cursor& cursor, std::string& out) {
   state_.pen = Pen{kDefault, kDefault, false, true};
 }
 
-}  // namespace kap::term
+}  // namespace kap::vt
