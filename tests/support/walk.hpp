@@ -1,7 +1,7 @@
 // The walk through every screen of the program, read from its data file,
 // tests/fixtures/walk.txt (the format is described at its top). One walk
-// for the screen-walk test, the end-to-end walk, the benchmarks and
-// bench/pty_measure.py.
+// for the walk test, the screen-walk test and the benchmarks, and, read by
+// tests/e2e/walkfile.py, for the end-to-end walks and bench/pty_measure.py.
 #pragma once
 
 #include <algorithm>
