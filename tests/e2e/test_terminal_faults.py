@@ -245,7 +245,7 @@ def huge_paste(c, binary):
         t.wait_for("wat is de spanning over de weerstand in Volt ? ")
         t.type("1")
         t.send("Enter")
-        t.wait_for("FOUTE INVOER")
+        wait_grid(t, "shell_input_error")
         t.send("x")
         wait_grid(t, "shell_main_menu")
         finish_at_stop_screen(c, t, w, "after the paste")
