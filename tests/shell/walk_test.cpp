@@ -4,6 +4,7 @@
 // every key taken. The walk is made twice: every key pressed once the
 // program waits for it, and the way a fast typist goes, the first key of
 // each step at the wait and the rest of its keys typed ahead.
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
