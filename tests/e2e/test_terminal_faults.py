@@ -16,8 +16,8 @@ import subprocess
 import termios
 import time
 
-from termlib import (TermTest, Tmux, TmuxError, Watched, add_cases, main, probe_checks, scratch_dir, wait_grid, wait_until,
-                     wrap_flag)
+from termlib import (TermTest, Tmux, TmuxError, Watched, add_cases, main, probe_checks, scratch_dir, wait_grid,
+                     wait_until, wrap_flag)
 
 NOTICE = "Maak het venster minstens 80 × 24 tekens groot."
 PROMPT = "wat is de waarde v/d weerstand in Ω ? "

@@ -8,6 +8,12 @@
         screen = t.screen()
         screen.cell(1, 1)        # ('█', 12, 0, False): glyph, fg, bg, blink
         t.compare_fixture("shell_main_menu")   # "" when equal
+        t.wait_screen("shell_main_menu")       # or raises with the differences
+
+Every screen of every end-to-end test, in tmux, under node or under wine,
+is compared with its fixture by one function, screen_differences, told how
+the pane shows it (the whole pane or the grid, which rows, how the cursor
+counts, a console under wine).
 
 Colours come back as PC indices 0-15, from the 16 ANSI SGR forms and from
 24-bit colours of the PC palette; None is the terminal's default colour; a

@@ -152,7 +152,8 @@ class Walk:
             else:
                 self.t.type(part)
                 line += part
-            want_row, want_cursor = (prompt + line).ljust(len(s.rows[row - 1])), (row, len(prompt) + len(line) + 1, True)
+            want_row = (prompt + line).ljust(len(s.rows[row - 1]))
+            want_cursor = (row, len(prompt) + len(line) + 1, True)
             self.t.wait_for(lambda s: s.rows[row - 1] == want_row and s.cursor == want_cursor)
         self.t.send("Enter")
         return row

@@ -137,3 +137,8 @@ class WinePane(Tmux):
 
     def press_break(self, typed_before=""):
         press_break(self.wine_run, self.prefix, self.probe, typed_before)
+
+    def wait_screen(self, name, blink="any", timeout=None, **how):
+        """Waits until the pane shows the fixture (Tmux.wait_screen); blink:
+        "any" phase of the blinking glyphs, or "on"."""
+        return super().wait_screen(name, timeout, blink=blink, **how)
