@@ -1,4 +1,4 @@
-#include "windows/windows_console.hpp"
+#include "windows/console.hpp"
 
 #include <windows.h>
 
@@ -132,7 +132,7 @@ COORD cellOf(const WindowArea& w, int row, int col) {
 
 }  // namespace
 
-struct WindowsConsole::Impl {
+struct Console::Impl {
   class ConsoleDisplay final : public Display {
    public:
     explicit ConsoleDisplay(Impl& impl) : impl_(impl) {}
@@ -446,13 +446,13 @@ struct WindowsConsole::Impl {
   ConsoleKeyboard keyboard;
 };
 
-WindowsConsole::WindowsConsole() : impl_(std::make_unique<Impl>()) {}
+Console::Console() : impl_(std::make_unique<Impl>()) {}
 
-WindowsConsole::~WindowsConsole() = default;
+Console::~Console() = default;
 
-Display& WindowsConsole::display() { return impl_->display; }
-Keyboard& WindowsConsole::keyboard() { return impl_->keyboard; }
+Display& Console::display() { return impl_->display; }
+Keyboard& Console::keyboard() { return impl_->keyboard; }
 
-void WindowsConsole::restore() { impl_->leave(); }
+void Console::restore() { impl_->leave(); }
 
 }  // namespace kap::win

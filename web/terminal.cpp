@@ -1,4 +1,4 @@
-#include "web/web_terminal.hpp"
+#include "web/terminal.hpp"
 
 #include <wasi/api.h>
 
