@@ -60,8 +60,8 @@ class TypeAhead {
 
   // How many units of input the layer may read now, where each unit gives
   // at most one key and `owed` keys may still come of input read before
-  // (an open escape sequence gives at most one): everything while the keys
-  // are held, otherwise what fits into the room left. Zero: read nothing.
+  // (an open escape sequence): everything while the keys are held,
+  // otherwise what fits into the room left. Zero: read nothing.
   std::size_t readLimit(std::size_t owed = 0) const;
 
   bool empty() const { return keys_.empty(); }

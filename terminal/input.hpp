@@ -47,8 +47,8 @@ class TtyInput {
   // How many bytes may be read now: past the type-ahead's limit only while
   // keys are held, so that beyond it the input waits in the kernel (and
   // the terminal's paste waits) until the program catches up. A byte gives
-  // at most one key, besides the one an open sequence may still give.
-  std::size_t readLimit() const { return typeAhead_.readLimit(decoder_.deadline() ? 1 : 0); }
+  // at most one key, besides those an open sequence may still give.
+  std::size_t readLimit() const { return typeAhead_.readLimit(decoder_.keysOpen()); }
   std::optional<Key> takeKey();
 
   int fd_;

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -58,6 +59,13 @@ class KeyDecoder {
   void finish() { resolvePartial(); }
   // When expire() has something to do; nothing while no sequence is open.
   std::optional<TimePoint> deadline() const;
+
+  // At most how many keys the open sequence may still give besides one for
+  // each byte that follows (an Esc and an Alt key that the next byte breaks
+  // off: "ESC ] ESC" and a control byte give three keys); none while no
+  // sequence is open. A caller with room for n keys reads at most
+  // n - keysOpen() bytes.
+  std::size_t keysOpen() const { return state_ == State::Ground ? 0 : 2; }
 
   // The keys decoded so far, oldest first. The caller moves them to its
   // type-ahead after every byte: the decoder keeps no queue of its own.

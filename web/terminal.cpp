@@ -149,9 +149,9 @@ struct Terminal::Impl {
     return ended;
   }
 
-  // A byte gives at most one key, besides the one an open sequence may
-  // still give.
-  std::size_t readLimit() const { return typeAhead.readLimit(decoder.deadline() ? 1 : 0); }
+  // A byte gives at most one key, besides those an open sequence may still
+  // give.
+  std::size_t readLimit() const { return typeAhead.readLimit(decoder.keysOpen()); }
 
   // One read into the type-ahead; false when the input holds nothing now.
   bool readInput() {
