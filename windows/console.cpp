@@ -42,11 +42,10 @@ using Clock = std::chrono::steady_clock;
 // What the control handler records; the key wait acts on it. The handler
 // runs on a thread of its own that the system starts.
 std::atomic<bool> g_break{false};
-std::atomic<bool> g_end{false};
-std::atomic<int> g_ctrlC{0};  // Ctrl+C key presses that came as a control event  // the window is closed, the user logs
-                              // off, the system shuts down
-HANDLE g_wake = nullptr;      // set by the handler: the key wait looks again
-HANDLE g_restored = nullptr;  // set once the console is handed back
+std::atomic<bool> g_end{false};  // the window is closed, the user logs off, the system shuts down
+std::atomic<int> g_ctrlC{0};     // Ctrl+C key presses that came as a control event
+HANDLE g_wake = nullptr;         // set by the handler: the key wait looks again
+HANDLE g_restored = nullptr;     // set once the console is handed back
 
 BOOL WINAPI onControl(DWORD event) {
   switch (event) {
