@@ -25,6 +25,12 @@ void TtyOutput::updateSize() {
   }
 }
 
+void TtyOutput::enter() {
+  std::string bytes;
+  renderer_.enter(bytes);
+  if (!write(bytes)) renderer_.invalidate();  // which modes the terminal took is unknown
+}
+
 void TtyOutput::present(const Grid& grid, const Cursor& cursor) {
   lastGrid_ = grid;
   lastCursor_ = cursor;

@@ -29,6 +29,9 @@ class TtyOutput {
   void bell() { renderer_.bell(); }
   // The terminal shows something unknown: the next frame paints everything.
   void invalidate() { renderer_.invalidate(); }
+  // Writes the program's modes (vt::Renderer::enter); the next frame
+  // paints everything.
+  void enter();
   // Whether the screen can be seen: the terminal is no smaller than 80 x 24.
   bool fits() const { return renderer_.fits(); }
   // Asks the terminal's size, for the frames from now on.

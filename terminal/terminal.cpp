@@ -83,9 +83,7 @@ struct Terminal::Impl {
       : inFd(o.inFd),
         outFd(o.outFd),
         found(modesFound(o.inFd)),
-        output(o.outFd, o.inFd,
-               o.colours.value_or(
-                   vt::colourModeFor(std::getenv("COLORTERM"), std::getenv("TERM"), std::getenv("NO_COLOR"))),
+        output(o.outFd, o.inFd, o.colours.value_or(vt::colourModeFromEnvironment()),
                [this](int error) { outputFailed(error); }),
         // Input that is no terminal has no signal keys: every byte is a key.
         input(
@@ -116,8 +114,7 @@ struct Terminal::Impl {
   void applyModes() {
     if (found) rawModeSet = setModes(inFd, rawModes(*found)) || rawModeSet;
     if (signals::terminatePending() && !ownsTerminal()) return;  // ended from the background
-    output.write(vt::kEnterSequence.view());
-    output.invalidate();
+    output.enter();
   }
 
   void enter() {
@@ -136,7 +133,7 @@ struct Terminal::Impl {
     if (!signals::modesActive().exchange(false)) return;
     std::string out;
     output.leave(out);
-    for (std::size_t i = vt::kModeChanges.size(); i-- > 0;) out += vt::kModeChanges[i].undo;
+    out += vt::kLeaveSequence.view();
     if (how == Leaving::ToEnd) {
       output.writeLast(out);
       if (rawModeSet) setModesNow(inFd, *found);
