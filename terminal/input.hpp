@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "console/keyboard.hpp"
 #include "host/quit_key_order.hpp"
@@ -36,6 +37,14 @@ class TtyInput {
   // Whether the suspend key was typed since the last call; clears it.
   bool takeSuspendKey();
 
+  // A read or wait on the input that fails (not its end, and not the
+  // terminal hanging up) calls `failed` with the errno; it is not expected
+  // to return. Without it such an input counts as ended.
+  void onFailure(std::function<void(int)> failed) { failed_ = std::move(failed); }
+  // A time the key wait wakes up at, besides keys, signals and the Esc
+  // deadline (a frame to paint again): asked before every wait.
+  void wakeUpAt(std::function<std::optional<vt::KeyDecoder::Clock::time_point>()> due) { wakeUp_ = std::move(due); }
+
   // Keys typed ahead and not yet taken. Beyond this the input is left in the
   // kernel (and the terminal's paste waits) until the program catches up, so
   // that a huge paste costs no more memory than this. While keys are held
@@ -47,6 +56,7 @@ class TtyInput {
   bool readAvailable();
   void readOnce();
   void close();
+  void fail(int error);
   std::optional<Key> takeKey();
 
   int fd_;
@@ -54,6 +64,8 @@ class TtyInput {
   vt::KeyDecoder decoder_;
   std::function<void()> actOnSignals_;
   std::function<bool()> keysHeld_;
+  std::function<void(int)> failed_;
+  std::function<std::optional<vt::KeyDecoder::Clock::time_point>()> wakeUp_;
   host::QuitKeyOrder quitOrder_;
   bool suspendKey_ = false;   // the suspend key was typed
   bool inputClosed_ = false;  // no byte can ever be read again
