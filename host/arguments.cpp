@@ -35,8 +35,8 @@ std::string shownArgument(std::string_view arg) {
 }
 
 Start startFor(std::span<const std::string_view> args) {
-  const auto unknown = std::find_if(args.begin(), args.end(),
-                                    [](std::string_view a) { return a != "--help" && a != "--version"; });
+  const auto unknown =
+      std::find_if(args.begin(), args.end(), [](std::string_view a) { return a != "--help" && a != "--version"; });
   if (unknown != args.end()) {
     std::string text = "kaptorina: onbekend argument '" + shownArgument(*unknown) + "'\n";
     text += kUsage;

@@ -22,9 +22,7 @@ int main(int argc, char** argv) {
   const kap::host::Start start = kap::host::startFor(args);
   switch (start.action) {
     case kap::host::Start::Action::Run: break;
-    case kap::host::Start::Action::WrongArgument:
-      writeAll(stderr, start.text);
-      return kap::host::kWrongArgumentStatus;
+    case kap::host::Start::Action::WrongArgument: writeAll(stderr, start.text); return kap::host::kWrongArgumentStatus;
     case kap::host::Start::Action::Help:
     case kap::host::Start::Action::Version:
       // An answer that could not be written (a full disk) is no success.

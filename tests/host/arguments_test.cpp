@@ -47,7 +47,9 @@ TEST(Arguments, AnArgumentNotKnownIsAWrongStartThatNamesIt) {
       {{"--"}, "kaptorina: onbekend argument '--'\n"},
       // Nothing of it reaches a terminal as a control sequence.
       {{"\x1b[2J\x07"}, "kaptorina: onbekend argument '\\x1b[2J\\x07'\n"},
-      {{"\xc2\x9b" "31m"}, "kaptorina: onbekend argument '\\xc2\\x9b31m'\n"},
+      {{"\xc2\x9b"
+        "31m"},
+       "kaptorina: onbekend argument '\\xc2\\x9b31m'\n"},
       {{"a\\b"}, "kaptorina: onbekend argument 'a\\x5cb'\n"},
   };
   for (const WrongCase& c : cases) {

@@ -386,8 +386,7 @@ TEST(RefusedModes, ATerminalThatRefusesItsModesBackEndsTheRunWithOneLine) {
   });
   ASSERT_TRUE(WIFEXITED(ended.status)) << "status " << ended.status;
   EXPECT_EQ(WEXITSTATUS(ended.status), 1) << "no success";
-  EXPECT_EQ(ended.message,
-            "kaptorina: het terugzetten van de terminal mislukt: Inappropriate ioctl for device\n");
+  EXPECT_EQ(ended.message, "kaptorina: het terugzetten van de terminal mislukt: Inappropriate ioctl for device\n");
 }
 
 struct BrokenInputCase {
