@@ -446,9 +446,10 @@ def suspend_and_fg(shell, binary, log, inject=None):
     return ok, resumed
 
 
-def raw_mode_refused_on_a_resume(c, binary):
+def modes_refused_at_ctrl_z(c, binary):
     """Ctrl+Z, then fg, and the terminal refuses raw mode: the run ends there
-    with its line and status 1, the terminal as the shell had it."""
+    with its line and status 1, the terminal as the shell had it. And the
+    modes refused back at Ctrl+Z itself."""
     label = "raw mode refused on a resume"
     d = tempfile.mkdtemp(prefix="kap-fail-")
     shell = Shell()
@@ -478,6 +479,27 @@ def raw_mode_refused_on_a_resume(c, binary):
         after_fg = shell.run.out[resumed:].decode(errors="replace")
         c.check(MAIN_MENU not in after_fg, label + ": the screen not drawn again")
         c.equal(shell.stty("after"), before, label + ": stty -g in the shell afterwards")
+
+        # The modes refused back at Ctrl+Z: the shell would get a terminal
+        # without echo, so the run ends there, with its line and status 1.
+        label = "modes refused back at Ctrl+Z"
+        n = index_of(calls_in(os.path.join(d, "calibration"), "ioctl"), TCSETSW, nth=2)
+        log = os.path.join(d, "suspend")
+        argv = strace_argv(log, "ioctl", "ioctl:error=EIO:when=%d" % n)
+        argv[1] = "-q"
+        start = len(shell.run.out)
+        shell.line(" ".join(argv + [binary]))
+        shell.run.wait_for(TITLE, since=start)
+        shell.run.type(b"x")
+        c.check(shell.run.wait_for(MAIN_MENU, since=start), label + ": the main menu")
+        shell.run.type(b"\x1a")
+        c.check(shell.run.wait_for(RESTORING + "Input/output error", since=start), label + ": the line")
+        end = time.monotonic() + 5
+        while exit_status_in(log) is None and time.monotonic() < end:
+            shell.run.pump(0.05)
+        c.equal(exit_status_in(log), 1, label + ": exit status")
+        c.check("Stopped" not in shell.run.out[start:].decode(errors="replace"), label + ": not stopped")
+        shell.line("stty sane")
     finally:
         shell.close()
         shutil.rmtree(d, True)
@@ -562,7 +584,7 @@ def main():
     directory_as_input(c, binary)
     real_ends_of_input(c, binary)
     why = emulated(binary)
-    strace_cases = [raw_mode_refused_at_start, raw_mode_refused_on_a_resume, modes_refused_back_at_the_end, broken_reads,
+    strace_cases = [raw_mode_refused_at_start, modes_refused_at_ctrl_z, modes_refused_back_at_the_end, broken_reads,
                     output_failing_from_the_start, later_frame_failing_once, later_frames_failing]
     if why is not None:
         for case in strace_cases:
