@@ -52,6 +52,7 @@ bool TtyInput::readAvailable() {
 void TtyInput::readOnce() {
   unsigned char buf[4096];
   const ssize_t n = read(fd_, buf, sizeof buf);
+  const int error = n < 0 ? errno : 0;
   const auto now = Clock::now();
   if (n > 0) {
     // While keys are held none is taken, so a quit key waits behind none.
@@ -67,14 +68,14 @@ void TtyInput::readOnce() {
     if (decoder_.takeSuspend()) suspendKey_ = true;
   } else if (n == 0) {
     close();  // the end of the input
-  } else if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
+  } else if (error != EINTR && error != EAGAIN && error != EWOULDBLOCK) {
     // A terminal that hung up fails its reads (EIO): that is its end. Any
     // other failure (an input opened for writing only, a directory) is no
     // end of the keys but a fault.
     if (hungUp(fd_) || signals::terminatePending()) {
       close();
     } else {
-      fail(errno);
+      fail(error);
     }
   }
 }
