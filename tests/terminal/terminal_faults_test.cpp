@@ -263,6 +263,8 @@ TEST(FailedOutput, AFrameThatFailedIsFollowedByAFullRepaint) {
 }
 
 TEST(FailedOutput, AFailedFrameIsPaintedAgainSoonWithoutAKey) {
+  using std::chrono::milliseconds;
+  using std::chrono::steady_clock;
   Pty pty;
   ASSERT_GE(pty.tty, 0) << "no pseudo-terminal";
   FlakyOutput output;
@@ -273,26 +275,26 @@ TEST(FailedOutput, AFailedFrameIsPaintedAgainSoonWithoutAKey) {
   output.fail();
   Grid next = grid;
   next[5][5] = Cell{'Q', 0x0C};
+  const auto failedAt = steady_clock::now();
   term.display().present(next, Cursor{1, 1, false});  // lost
   output.mend();
   // While the program waits for a key, the frame comes again by itself,
-  // about 100 ms later; the key comes only after 600 ms.
+  // about 100 ms later; the key comes only after 600 ms, or once the frame
+  // is there.
   std::string repaint;
-  std::chrono::steady_clock::duration after{};
+  steady_clock::time_point repaintedAt{};
   std::thread user([&] {
-    const auto from = std::chrono::steady_clock::now();
-    while (repaint.empty() && std::chrono::steady_clock::now() - from < std::chrono::milliseconds(600)) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (repaint.empty() && steady_clock::now() - failedAt < milliseconds(600)) {
+      std::this_thread::sleep_for(milliseconds(2));
       repaint = drain(output.good[0]);
     }
-    after = std::chrono::steady_clock::now() - from;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    repaintedAt = steady_clock::now();
     [[maybe_unused]] const ssize_t n = write(pty.user, "k", 1);  // read at once by the waiting program
   });
   EXPECT_EQ(term.keyboard().nextKey(Wait::ForKey), (Key{'k', 0}));
   user.join();
   ASSERT_FALSE(repaint.empty()) << "no repaint before the key";
-  EXPECT_GE(after, std::chrono::milliseconds(50));
+  EXPECT_GE(repaintedAt - failedAt, milliseconds(100)) << "not before the delay";
   test::VtScreen vt(kCols, kRows);
   vt.feed(repaint);
   EXPECT_EQ(test::compareWithGrid(vt, next, vt::ColourMode::Ansi16), "") << "the whole frame";
