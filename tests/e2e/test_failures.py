@@ -69,6 +69,8 @@ class Run:
         self.before = termios.tcgetattr(self.slave)
         # A shell's standard error is its terminal.
         err_r, err_w = os.pipe() if not controlling else (None, self.slave)
+        # A terminal type that can show the screen, whatever the test runs in.
+        env = dict(os.environ, TERM="xterm-256color") if env is None else env
         self.proc = subprocess.Popen(argv, stdin=self.slave if stdin is None else stdin,
                                      stdout=self.slave if stdout is None else stdout, stderr=err_w,
                                      start_new_session=True, env=env,
@@ -409,8 +411,8 @@ class Shell:
 
     def __init__(self):
         self.dir = tempfile.mkdtemp(prefix="kap-fail-")
-        self.run = Run(["bash", "--norc", "--noprofile", "-i"], env=dict(os.environ, PS1="$ ", HISTFILE="/dev/null"),
-                       controlling=True)
+        env = dict(os.environ, PS1="$ ", HISTFILE="/dev/null", TERM="xterm-256color")
+        self.run = Run(["bash", "--norc", "--noprofile", "-i"], env=env, controlling=True)
 
     def line(self, text):
         self.run.type(text.encode() + b"\n")
