@@ -396,6 +396,46 @@ def later_frames_failing(c, binary):
         run.close()
 
 
+def raw_mode_refused_after_a_stop_from_outside(c, binary):
+    """Stopped and continued from outside (SIGSTOP, SIGCONT), the program
+    sets its modes again, since whoever had the terminal meanwhile may have
+    changed them; refused, the run ends with the screen and the modes
+    handed back."""
+    label = "raw mode refused after SIGSTOP and SIGCONT"
+
+    def stop_and_continue(run):
+        run.wait_for(TITLE)
+        run.type(b"x")
+        run.wait_for(MAIN_MENU)
+        # The program is strace's child.
+        with open("/proc/%d/task/%d/children" % (run.proc.pid, run.proc.pid)) as f:
+            pid = int(f.read().split()[0])
+        os.kill(pid, signal.SIGSTOP)
+        time.sleep(0.2)
+        os.kill(pid, signal.SIGCONT)
+        run.pump(0.3)
+
+    def to_stop(run):
+        stop_and_continue(run)
+        run.type(b"9")
+        run.wait_for(STOPPED)
+
+    lines = calibrated(binary, "ioctl", to_stop)
+    n = index_of(lines, TCSETSW, nth=2)
+    if not c.check(n is not None, label + ": the modes set again in the traced run"):
+        return
+    run = injected(binary, "ioctl", "ioctl:error=EIO:when=%d" % n)
+    try:
+        stop_and_continue(run)
+        status = run.wait()
+        c.equal(status, 1, label + ": exit status")
+        stderr_line(c, run, SETTING + "Input/output error", label)
+        restored_screen(c, run, label)
+        c.check(run.modes_as_found(), label + ": terminal modes as found")
+    finally:
+        run.close()
+
+
 def exit_status_in(log):
     """The traced program's own exit status, as strace saw it."""
     if not os.path.exists(log):
@@ -586,8 +626,9 @@ def main():
     directory_as_input(c, binary)
     real_ends_of_input(c, binary)
     why = emulated(binary)
-    strace_cases = [raw_mode_refused_at_start, modes_refused_at_ctrl_z, modes_refused_back_at_the_end, broken_reads,
-                    output_failing_from_the_start, later_frame_failing_once, later_frames_failing]
+    strace_cases = [raw_mode_refused_at_start, raw_mode_refused_after_a_stop_from_outside, modes_refused_at_ctrl_z,
+                    modes_refused_back_at_the_end, broken_reads, output_failing_from_the_start,
+                    later_frame_failing_once, later_frames_failing]
     if why is not None:
         for case in strace_cases:
             c.skip(case.__name__, "strace cannot inject faults here: " + why)
