@@ -9,6 +9,7 @@
 #include <chrono>
 #include <utility>
 
+#include "terminal/raw_mode.hpp"
 #include "terminal/signals.hpp"
 
 namespace kap::term {
@@ -35,12 +36,12 @@ bool TtyInput::readAvailable() {
     const int n = poll(&p, 1, 0);
     if (n < 0) {
       if (errno == EINTR) continue;
-      close();
+      fail(errno);
       break;
     }
     if (n == 0) return true;
     if ((p.revents & POLLNVAL) != 0) {
-      close();
+      fail(EBADF);
       break;
     }
     readOnce(readLimit());
@@ -52,6 +53,7 @@ bool TtyInput::readAvailable() {
 void TtyInput::readOnce(std::size_t limit) {
   unsigned char buf[4096];
   const ssize_t n = read(fd_, buf, std::min(sizeof buf, limit));
+  const int error = n < 0 ? errno : 0;
   const auto now = Clock::now();
   if (n > 0) {
     typeAhead_.startBatch();
@@ -62,8 +64,17 @@ void TtyInput::readOnce(std::size_t limit) {
     }
     recordDueBreak();
     if (decoder_.takeSuspend()) suspendKey_ = true;
-  } else if (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
-    close();  // the input is closed, or the terminal is gone (EIO)
+  } else if (n == 0) {
+    close();  // the end of the input
+  } else if (error != EINTR && error != EAGAIN && error != EWOULDBLOCK) {
+    // A terminal that hung up fails its reads (EIO): that is its end. Any
+    // other failure (an input opened for writing only, a directory) is no
+    // end of the keys but a fault.
+    if (hungUp(fd_) || signals::terminatePending()) {
+      close();
+    } else {
+      fail(error);
+    }
   }
 }
 
@@ -85,6 +96,11 @@ void TtyInput::close() {
   decoder_.finish();
   queueDecoded();
   inputClosed_ = true;
+}
+
+void TtyInput::fail(int error) {
+  if (failed_) failed_(error);
+  close();
 }
 
 std::optional<Key> TtyInput::nextKey(Wait wait) {
@@ -113,19 +129,22 @@ std::optional<Key> TtyInput::nextKey(Wait wait) {
       return takeKey();
     }
 
-    // Block in the kernel until a byte or a signal comes, or the one
-    // deadline of an unfinished Esc sequence passes; no timeout otherwise.
+    // Block in the kernel until a byte or a signal comes, or the deadline
+    // of an unfinished Esc sequence or the wake-up time asked for passes;
+    // no timeout otherwise.
     // Input that can be taken in no more (closed, or a full type-ahead
     // while keys are taken) is not waited for.
     int timeout = -1;
-    if (const auto deadline = decoder_.deadline()) {
+    auto deadline = decoder_.deadline();
+    if (const auto due = wakeUp_ ? wakeUp_() : std::nullopt) deadline = deadline ? std::min(*deadline, *due) : *due;
+    if (deadline) {
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
       timeout = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
     }
     const bool readable = !inputClosed_ && readLimit() > 0;
     pollfd fds[2] = {{readable ? fd_ : -1, POLLIN, 0}, {signals::wakeFd(), POLLIN, 0}};
     const int n = poll(fds, signals::wakeFd() >= 0 ? 2 : 1, timeout);
-    if (n < 0 && errno != EINTR) close();
+    if (n < 0 && errno != EINTR) fail(errno);
     if (n > 0 && fds[1].revents != 0) signals::drainWake();
   }
 }

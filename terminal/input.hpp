@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "console/keyboard.hpp"
 #include "host/type_ahead.hpp"
@@ -35,6 +36,14 @@ class TtyInput {
   // Whether the suspend key was typed since the last call; clears it.
   bool takeSuspendKey();
 
+  // A read or wait on the input that fails (not its end, and not the
+  // terminal hanging up) calls `failed` with the errno; it is not expected
+  // to return. Without it such an input counts as ended.
+  void onFailure(std::function<void(int)> failed) { failed_ = std::move(failed); }
+  // A time the key wait wakes up at, besides keys, signals and the Esc
+  // deadline (a frame to paint again): asked before every wait.
+  void wakeUpAt(std::function<std::optional<vt::KeyDecoder::Clock::time_point>()> due) { wakeUp_ = std::move(due); }
+
  private:
   bool readAvailable();
   void readOnce(std::size_t limit);
@@ -49,6 +58,7 @@ class TtyInput {
   // the terminal's paste waits) until the program catches up. A byte gives
   // at most one key, besides those an open sequence may still give.
   std::size_t readLimit() const { return typeAhead_.readLimit(decoder_.keysOpen()); }
+  void fail(int error);
   std::optional<Key> takeKey();
 
   int fd_;
@@ -56,6 +66,8 @@ class TtyInput {
   vt::KeyDecoder decoder_;
   std::function<void()> actOnSignals_;
   std::function<bool()> keysHeld_;
+  std::function<void(int)> failed_;
+  std::function<std::optional<vt::KeyDecoder::Clock::time_point>()> wakeUp_;
   host::TypeAhead typeAhead_;
   bool suspendKey_ = false;   // the suspend key was typed
   bool inputClosed_ = false;  // no byte can ever be read again

@@ -308,7 +308,8 @@ def frozen_terminal(c, label, nonblocking):
         before = termios.tcgetattr(slave)
         if nonblocking:
             fcntl.fcntl(slave, fcntl.F_SETFL, fcntl.fcntl(slave, fcntl.F_GETFL) | os.O_NONBLOCK)
-        proc = subprocess.Popen([binary], stdin=slave, stdout=slave, stderr=slave, start_new_session=True)
+        proc = subprocess.Popen([binary], stdin=slave, stdout=slave, stderr=slave, start_new_session=True,
+                                env=dict(os.environ, TERM="xterm"))
         # Screen after screen, each key taken alone so that each draws a
         # frame, until the output queue is full and a write blocks.
         os.write(master, b"x")
@@ -337,21 +338,26 @@ def frozen_terminal(c, label, nonblocking):
 
 
 def failing_output(c, binary):
-    """Keys from a terminal, frames into an output whose every write fails:
-    the run ends with one line on standard error and a non-zero status,
-    the terminal modes as found."""
-    master, slave = os.openpty()
+    """Keys from a pipe (keys from a terminal with the screen elsewhere are a
+    wrong start, refused before anything is drawn), frames into an output
+    whose every write fails: the run ends with one line on standard error
+    and a non-zero status."""
     out_r, out_w = os.pipe()
     os.close(out_r)  # writes fail with EPIPE
     err_r, err_w = os.pipe()
+    keys_r, keys_w = os.pipe()
     try:
-        before = termios.tcgetattr(slave)
-        proc = subprocess.Popen([binary], stdin=slave, stdout=out_w, stderr=err_w, start_new_session=True)
+        proc = subprocess.Popen([binary], stdin=keys_r, stdout=out_w, stderr=err_w, start_new_session=True)
         os.close(err_w)
+        os.close(keys_r)
+        keys_r = None
         for key in b"x15151515":
             if proc.poll() is not None:
                 break
-            os.write(master, bytes([key]))
+            try:
+                os.write(keys_w, bytes([key]))
+            except BrokenPipeError:
+                break
             time.sleep(0.1)
         try:
             status = proc.wait(timeout=5)
@@ -366,9 +372,8 @@ def failing_output(c, binary):
         c.check(status > 0, "failing output: non-zero exit status, got %r" % status)
         c.check(message.startswith("kaptorina: ") and message.count("\n") == 1 and message.endswith("\n"),
                 "failing output: one line on standard error, got %r" % message)
-        c.equal(termios.tcgetattr(slave), before, "failing output: terminal modes as found")
     finally:
-        for fd in (master, slave, out_w, err_r):
+        for fd in (out_w, err_r, keys_r, keys_w):
             if fd is not None:
                 os.close(fd)
 
