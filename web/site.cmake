@@ -3,7 +3,7 @@
 # the committed lock file; nothing is fetched when the page runs.
 find_program(KAP_NPM npm REQUIRED)
 find_program(KAP_NODE node REQUIRED)
-find_program(KAP_WASM_OPT wasm-opt)
+find_program(KAP_WASM_OPT wasm-opt REQUIRED)  # binaryen
 
 set(KAP_SITE "${CMAKE_BINARY_DIR}/site")
 set(KAP_NPM_DIR "${CMAKE_BINARY_DIR}/npm")
@@ -20,13 +20,15 @@ add_custom_command(
   COMMENT "npm ci: xterm.js and the test driver, as locked"
   VERBATIM)
 
-# The module, made smaller still by binaryen where it is installed.
-if(KAP_WASM_OPT)
-  set(wasm_step COMMAND ${KAP_WASM_OPT} -Oz --strip-debug --strip-producers "$<TARGET_FILE:kaptorina>"
-                        -o "${KAP_SITE}/kaptorina.wasm")
-else()
-  set(wasm_step COMMAND ${CMAKE_COMMAND} -E copy "$<TARGET_FILE:kaptorina>" "${KAP_SITE}/kaptorina.wasm")
-endif()
+# The module as the host runs it: binaryen's Asyncify lets a key wait pause
+# it and return to the browser's event loop, in every browser. The waits are
+# the two WASI functions that may block and the invoke_* functions of the
+# setjmp/longjmp lowering, through which a wait is reached from a landing;
+# calls through the function table stay instrumented (the key waits are
+# reached through them). Optimised for size before and after.
+set(KAP_ASYNC_IMPORTS "wasi_snapshot_preview1.fd_read,wasi_snapshot_preview1.poll_oneoff,env.invoke_*")
+set(wasm_step COMMAND ${KAP_WASM_OPT} -Oz --asyncify "--pass-arg=asyncify-imports@${KAP_ASYNC_IMPORTS}" -Oz
+                      --strip-debug --strip-producers "$<TARGET_FILE:kaptorina>" -o "${KAP_SITE}/kaptorina.wasm")
 add_custom_command(
   OUTPUT "${KAP_SITE}/kaptorina.wasm"
   COMMAND ${CMAKE_COMMAND} -E make_directory "${KAP_SITE}"
