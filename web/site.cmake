@@ -56,6 +56,16 @@ add_custom_command(
   VERBATIM)
 add_custom_target(site ALL DEPENDS ${site_outputs})
 
+# The same page as one self-contained file, which opens from disk.
+set(KAP_SINGLE_FILE "${CMAKE_BINARY_DIR}/kaptorina.html")
+add_custom_command(
+  OUTPUT "${KAP_SINGLE_FILE}"
+  COMMAND ${KAP_NODE} "${PROJECT_SOURCE_DIR}/web/single_file.mjs" "${KAP_SITE}" "${KAP_SINGLE_FILE}"
+  DEPENDS ${site_outputs} "${PROJECT_SOURCE_DIR}/web/single_file.mjs"
+  COMMENT "The page as one file: build/web/kaptorina.html"
+  VERBATIM)
+add_custom_target(single_file ALL DEPENDS "${KAP_SINGLE_FILE}")
+
 # The same module under node's node:wasi in a terminal: a program path for
 # the end-to-end tests, which start it like the native program.
 set(KAP_NODE_PROGRAM "${CMAKE_BINARY_DIR}/kaptorina-node")
