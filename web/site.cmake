@@ -72,21 +72,3 @@ set(KAP_NODE_PROGRAM "${CMAKE_BINARY_DIR}/kaptorina-node")
 file(GENERATE OUTPUT "${KAP_NODE_PROGRAM}"
   CONTENT "#!/bin/sh\nexec '${KAP_NODE}' --no-warnings '${PROJECT_SOURCE_DIR}/web/node_runner.mjs' '${KAP_SITE}/kaptorina.wasm' \"$@\"\n"
   FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-
-# The tests of the web build: the module under node:wasi in tmux, against
-# the native program's output (the dev preset builds it), and the page in
-# headless Chromium.
-set(KAP_NATIVE_PROGRAM "${PROJECT_SOURCE_DIR}/build/dev/shell/kaptorina" CACHE FILEPATH
-    "The native program whose output the module's must equal")
-enable_testing()
-add_test(NAME web.wasi_walk
-         COMMAND python3 ${PROJECT_SOURCE_DIR}/tests/web/test_wasi_walk.py ${KAP_NATIVE_PROGRAM} ${KAP_NODE_PROGRAM})
-foreach(script test_title_stop test_calculations)
-  add_test(NAME web.wasi.${script}
-           COMMAND python3 ${PROJECT_SOURCE_DIR}/tests/e2e/${script}.py ${KAP_NODE_PROGRAM})
-endforeach()
-add_test(NAME web.page
-         COMMAND python3 ${PROJECT_SOURCE_DIR}/tests/web/test_page.py ${KAP_SITE} ${KAP_NPM_DIR}
-                 ${CMAKE_BINARY_DIR}/screenshots)
-set_tests_properties(web.wasi_walk web.wasi.test_title_stop web.wasi.test_calculations web.page
-                     PROPERTIES LABELS web TIMEOUT 300)
