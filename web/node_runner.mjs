@@ -70,9 +70,15 @@ const written = [];
 let writtenBytes = 0;
 const WRITTEN_LIMIT = 64 * 1024 * 1024;
 
+// The system's text of the error, as the native program gives strerror's:
+// node's "ENOSPC: no space left on device, write" as "No space left on device".
+const errorText = (e) => {
+  const text = String(e && e.message ? e.message : e).replace(/^E[A-Z0-9]+: /, '').replace(/, \w+$/, '');
+  return text.charAt(0).toUpperCase() + text.slice(1);
+};
 const failOutput = (e) => {
   restore();
-  process.stderr.write(`kaptorina: de uitvoer naar de terminal mislukt: ${e && e.message ? e.message : e}\n`);
+  process.stderr.write(`kaptorina: de uitvoer naar de terminal mislukt: ${errorText(e)}\n`);
   process.exit(1);
 };
 const writeAll = (bytes) => {
