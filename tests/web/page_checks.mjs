@@ -13,7 +13,7 @@ import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 
 import { launchBrowser, openPage, puppeteerIn, serveSite, titleShownAt } from './page_host.mjs';
-import { readScreen, screenText } from './screen.mjs';
+import { readScreen, rowText, screenText } from './screen.mjs';
 import { sleep, waitFor } from './walk.mjs';
 
 const [site, npm] = process.argv.slice(2).map((a) => path.resolve(a));
@@ -172,18 +172,31 @@ async function phone() {
       const once = await page.evaluate(readScreen);
       check(screenText(once).includes('W E E R S T A N D E N'), 'the input event is taken once');
 
-      await page.evaluate(() => {
+      // Digits, Backspace and Enter of an on-screen keyboard, at a prompt.
+      const input = (inputType, data = null) => page.evaluate((type, d) => {
         const t = document.querySelector('.xterm-helper-textarea');
-        t.dispatchEvent(new InputEvent('input', { data: '5', inputType: 'insertText', bubbles: true }));
-      });
-      await waitFor(page, hasText('H O O F D M E N U'), 'the main menu after "5" as an input event');
+        t.dispatchEvent(new InputEvent('input', { data: d, inputType: type, bubbles: true }));
+      }, inputType, data);
+      const prompt = 'wat is de waarde v/d weerstand in Ω ? ';
+      await input('insertText', '2');
+      const at = await waitFor(page, (x) => x.cursor[2] && x.cursor[1] === prompt.length + 1, 'the resistance prompt');
+      for (const [type, data] of [['insertText', '1'], ['insertText', '2'], ['deleteContentBackward'], ['insertText', '0']]) {
+        await input(type, data);
+        await sleep(30);
+      }
+      await waitFor(page, (x) => rowText(x, at.cursor[0]) === (prompt + '10').padEnd(80), 'the echo of "10"');
+      check(true, 'digits and Backspace as input events reach the line editor');
+      await input('insertLineBreak');
+      await waitFor(page, (x) => x.cursor[0] > at.cursor[0], 'the next line after Enter as an input event');
+      check(true, 'Enter as an input event ends the typed line');
 
       // The row of keys: the break, which phone keyboards lack, ends the run
-      // at the next key; Esc, in the run started again, is a key.
+      // while a line is typed; Esc, in the run started again, is a key.
+      await input('insertText', '4');
+      await waitFor(page, (x) => x.cursor[1] > 1 && rowText(x, x.cursor[0]).includes('4'), 'the echo of "4"');
       await page.tap('#key-break');
-      await page.keyboard.press('Enter');
       const end = await waitFor(page, (s) => s.exitStatus !== null, 'the end of the run after the row\'s break', 3000);
-      check(end.exitStatus === 0, 'the row\'s Ctrl+Break ends the run at the next key');
+      check(end.exitStatus === 0, 'the row\'s Ctrl+Break ends the run while a line is typed');
       check(await page.evaluate(() => !document.getElementById('restart').hidden), 'a button offers to start again');
       await page.tap('#restart');
       await titleShownAt(page);

@@ -92,7 +92,9 @@
     shape();
     const { w, h } = cellSize();
     const below = keys.offsetHeight + notice.offsetHeight + 24;
-    const scale = Math.min(window.innerWidth * 0.98 / (w * COLS), (window.innerHeight - below) * 0.98 / (h * ROWS));
+    // The layout viewport: on a phone innerWidth grows with a page wider than the window.
+    const root = document.documentElement;
+    const scale = Math.min(root.clientWidth * 0.98 / (w * COLS), (root.clientHeight - below) * 0.98 / (h * ROWS));
     let size = Math.max(8, Math.min(48, Math.floor(terminal.options.fontSize * scale)));
     if (size !== terminal.options.fontSize) {
       terminal.options.fontSize = size;
