@@ -63,7 +63,8 @@ class KaptorinaHost {
     this.memory = x.memory;
     if (typeof x.asyncify_get_state !== 'function') throw new Error('the module is not built for this host (no Asyncify)');
     // Asyncify's data, in the room the module keeps for it: [where the next
-    // saved byte goes, where the room ends], then the saved stack.
+    // saved byte goes, where the room ends], then the saved stack. The room
+    // is 32 KiB (web/wait_stack.cpp).
     const data = x.kap_wait_stack.value;
     const v = this.view();
     v.setUint32(data, data + 8, true);
