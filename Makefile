@@ -30,7 +30,8 @@ check:
 # unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer,
 # then the fuzz targets (libFuzzer, clang), each for a bounded time, then
 # the Windows build with its unit and end-to-end tests under wine, then the
-# WebAssembly build under node:wasi and in headless Chromium.
+# WebAssembly build on the node runner and in headless chromium and
+# firefox-esr.
 test: format-check lint
 	ctest --preset dev
 	$(MAKE) linux-aarch64

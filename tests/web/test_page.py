@@ -1,4 +1,4 @@
-"""The page in headless Chromium: the walk through every screen
+"""The page in a headless browser (chromium or firefox-esr, KAP_PAGE_BROWSER): the walk through every screen
 (tests/fixtures/walk.txt), each screen compared cell by cell with its
 fixture in xterm.js's buffer (glyph, colours, blink) with the cursor, the
 break, blink and block glyphs drawn, the exit status and the last screen.

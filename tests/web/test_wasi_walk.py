@@ -1,4 +1,4 @@
-"""The WebAssembly module under node's node:wasi, in tmux at 80 x 25: the
+"""The WebAssembly module on the node runner (web/node_runner.mjs), in tmux at 80 x 25: the
 walk through every screen (tests/fixtures/walk.txt) with each screen
 compared with its fixture, as the native program's end-to-end walk does, and
 every byte written over the walk equal to the native program's, in 24-bit
