@@ -1,5 +1,5 @@
 # The front door. The real configuration lives in CMakePresets.json.
-.PHONY: run build test linux-aarch64 windows asan fuzz bench format format-check lint clean release install uninstall deb web bench-web
+.PHONY: run build test linux-aarch64 windows asan fuzz bench format format-check lint clean release install uninstall deb web bench-web dist dist-check
 
 # The C++ sources of every folder, for clang-format.
 FOLDERS = console vt host terminal windows web shell resistors capacitors coils tests bench fuzz
@@ -21,7 +21,8 @@ build:
 # unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer,
 # then the fuzz targets (libFuzzer, clang), each for a bounded time, then
 # the Windows build with its unit and end-to-end tests under wine, then the
-# WebAssembly build under node:wasi and in headless Chromium.
+# WebAssembly build under node:wasi and in headless Chromium; then the
+# release packed from those builds (make dist) and its checks.
 test: format-check lint
 	ctest --preset dev
 	$(MAKE) linux-aarch64
@@ -30,6 +31,8 @@ test: format-check lint
 	$(MAKE) windows
 	$(MAKE) web
 	ctest --preset web
+	$(MAKE) dist
+	ctest --preset dist
 
 # The 64-bit ARM cross build, its unit and end-to-end tests under qemu-user.
 linux-aarch64:
@@ -111,6 +114,18 @@ web:
 # The page's bytes and the time from navigation to the title screen.
 bench-web: web
 	node bench/web_measure.mjs build/web
+
+# The release for every platform in dist/ (docs/releases.md), packed from
+# the builds of the test run: each is built here only where it is missing
+# or out of date.
+dist:
+	for p in dev linux-aarch64 windows web; do cmake --preset $$p >/dev/null && cmake --build --preset $$p || exit 1; done
+	packaging/dist.sh
+
+# make dist twice, from two clean clones of HEAD in different folders: every
+# artefact must come out bit-identical and SHA256SUMS must verify.
+dist-check:
+	packaging/dist-check.sh
 
 clean:
 	rm -rf build

@@ -1,0 +1,39 @@
+// The web release opened as its users open it, in Debian's chromium
+// (headless, through puppeteer-core): a page from a web server on 127.0.0.1
+// ("http:PATH") or a file straight from disk ("file:PATH"), each until the
+// title screen shows. Exit status 0 when every page showed it.
+//
+// Usage: node dist_page.mjs ROOT NPM_DIR (http:PATH | file:PATH)...
+import path from 'node:path';
+import { pathToFileURL } from 'node:url';
+
+import { findChromium, launchChromium, puppeteerIn, serveSite, titleShownAt } from '../web/page_host.mjs';
+
+const [root, npm, ...pages] = process.argv.slice(2);
+const chromium = findChromium();
+if (!chromium) { console.log('FAIL: no chromium on PATH'); process.exit(1); }
+const { server, url: origin } = await serveSite(path.resolve(root));
+const { browser, close } = await launchChromium(puppeteerIn(npm), chromium);
+let failures = 0;
+try {
+  for (const spec of pages) {
+    const [how, rel] = [spec.slice(0, spec.indexOf(':')), spec.slice(spec.indexOf(':') + 1)];
+    const url = how === 'http' ? origin + rel : pathToFileURL(path.join(root, rel)).href;
+    const page = await browser.newPage();
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(String(e)));
+    try {
+      await page.goto(url);
+      const at = await titleShownAt(page);
+      console.log(`ok: ${spec}: title screen shown after ${Math.round(at)} ms`);
+    } catch (e) {
+      failures++;
+      console.log(`FAIL: ${spec}: no title screen (${e.message}) ${errors.join('; ')}`);
+    }
+    await page.close();
+  }
+} finally {
+  await close();
+  server.close();
+}
+process.exit(failures ? 1 : 0);
