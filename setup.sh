@@ -97,6 +97,10 @@ install_needed() {
   for i in "${!packages[@]}"; do
     printf '    %-28s %s\n' "${packages[$i]}" "${reasons[$i]}"
   done
+  if ! have apt-get; then
+    echo "setup.sh: this is no Debian (no apt-get): install what these packages hold, then ./setup.sh $command again." >&2
+    exit 1
+  fi
   if [ "$(id -u)" -ne 0 ]; then
     # sudo, where it can ask for a password or needs none.
     if have sudo && { [ -t 0 ] || sudo -n true 2>/dev/null; }; then
