@@ -4,16 +4,30 @@
 // title screen shows. Exit status 0 when every page showed it.
 //
 // Usage: node dist_page.mjs ROOT NPM_DIR (http:PATH | file:PATH)...
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 
-import { findChromium, launchChromium, puppeteerIn, serveSite, titleShownAt } from '../web/page_host.mjs';
+import { puppeteerIn, serveSite, titleShownAt } from '../web/page_host.mjs';
 
 const [root, npm, ...pages] = process.argv.slice(2);
-const chromium = findChromium();
+let chromium = '';
+try { chromium = execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim(); } catch { /* none */ }
 if (!chromium) { console.log('FAIL: no chromium on PATH'); process.exit(1); }
 const { server, url: origin } = await serveSite(path.resolve(root));
-const { browser, close } = await launchChromium(puppeteerIn(npm), chromium);
+// Headless in a new empty profile, without the background connections a
+// closed network refuses; as root only with --no-sandbox, which it needs.
+const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kap-dist-chromium-'));
+const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+              '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
+if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+const browser = await puppeteerIn(npm).launch({ executablePath: chromium, headless: false, args });
+const close = async () => {
+  await browser.close();
+  fs.rmSync(profile, { recursive: true, force: true });
+};
 let failures = 0;
 try {
   for (const spec of pages) {
