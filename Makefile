@@ -1,8 +1,13 @@
-# The front door. The real configuration lives in CMakePresets.json.
-.PHONY: run build test linux-aarch64 windows asan fuzz bench format format-check lint clean release install uninstall deb web bench-web dist dist-check
+# The front door. The real configuration lives in CMakePresets.json; a
+# target that configures, builds and tests is one of its workflow presets.
+# `make` alone builds the program and starts nothing.
+.PHONY: run build check test linux-aarch64 windows asan fuzz bench format format-check lint clean release install uninstall deb web bench-web dist dist-check
+.DEFAULT_GOAL := build
 
-# The C++ sources of every folder, for clang-format.
-FOLDERS = console vt host terminal windows web shell resistors capacitors coils tests bench fuzz
+# The folders of the build (cmake/folders.txt, the one list of them) and
+# their C++ sources, for clang-format and clang-tidy.
+HERE := $(dir $(abspath $(lastword $(MAKEFILE_LIST))))
+FOLDERS = $(shell sed -e '/^\#/d' -e '/^$$/d' $(HERE)cmake/folders.txt)
 SOURCES = $(shell find $(FOLDERS) \( -name '*.cpp' -o -name '*.hpp' \) 2>/dev/null | sort)
 CLANG_FORMAT ?= clang-format-14
 RUN_CLANG_TIDY ?= run-clang-tidy-14
@@ -15,6 +20,10 @@ run: build
 build:
 	cmake --preset dev
 	cmake --build --preset dev
+
+# The everyday test: the native build with its unit and end-to-end tests.
+check:
+	cmake --workflow --preset dev
 
 # Every test: the format and lint checks, the unit and end-to-end tests,
 # then all of them again in the 64-bit ARM build under qemu-user, then the
@@ -29,35 +38,26 @@ test: format-check lint
 	$(MAKE) asan
 	$(MAKE) fuzz
 	$(MAKE) windows
-	$(MAKE) web
-	ctest --preset web
+	cmake --workflow --preset web
 	$(MAKE) dist
 	ctest --preset dist
 
 # The 64-bit ARM cross build, its unit and end-to-end tests under qemu-user.
 linux-aarch64:
-	cmake --preset linux-aarch64
-	cmake --build --preset linux-aarch64
-	ctest --preset linux-aarch64
+	cmake --workflow --preset linux-aarch64
 
 # The unit tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 asan:
-	cmake --preset asan
-	cmake --build --preset asan
-	ctest --preset asan
+	cmake --workflow --preset asan
 
 # kaptorina.exe for 64-bit Windows, cross-built with mingw-w64; its unit and
 # end-to-end tests run under wine.
 windows:
-	cmake --preset windows
-	cmake --build --preset windows
-	ctest --preset windows
+	cmake --workflow --preset windows
 
 # The fuzz targets alone, each for its bounded time.
 fuzz:
-	cmake --preset fuzz
-	cmake --build --preset fuzz
-	ctest --preset fuzz
+	cmake --workflow --preset fuzz
 
 bench:
 	cmake --preset bench

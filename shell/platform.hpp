@@ -5,12 +5,12 @@
 #pragma once
 
 #if defined(_WIN32)
-#include "windows/windows_console.hpp"
+#include "windows/console.hpp"
 namespace kap {
-using Platform = win::WindowsConsole;
+using Platform = win::Console;
 }
 #elif defined(__wasi__)
-#include "web/web_terminal.hpp"
+#include "web/terminal.hpp"
 namespace kap {
 using Platform = web::Terminal;
 }

@@ -1,15 +1,15 @@
 // The keys of the real terminal: bytes read from the input as soon as they
-// are there, decoded, queued up to the type-ahead limit, and handed out in
-// order; the quit key recorded as the break request (behind the keys typed
-// before it), the suspend key handed to the terminal.
+// are there, decoded and fed to the type-ahead (host/type_ahead.hpp), which
+// hands them out in order and says when the quit key, recorded as the
+// break request, counts; the suspend key handed to the terminal.
 #pragma once
 
-#include <cstddef>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "console/keyboard.hpp"
-#include "host/quit_key_order.hpp"
+#include "host/type_ahead.hpp"
 #include "vt/key_decoder.hpp"
 
 namespace kap::term {
@@ -25,7 +25,7 @@ class TtyInput {
 
   std::optional<Key> nextKey(Wait wait);
   // No key is queued and none can ever come again.
-  bool exhausted() const { return inputClosed_ && !decoder_.hasKey(); }
+  bool exhausted() const { return inputClosed_ && typeAhead_.empty(); }
   // No key will be handed out any more: the input is exhausted, or a break
   // request came while keys are held (it ends the run at once, since no key
   // can end the wait it was typed in).
@@ -36,17 +36,29 @@ class TtyInput {
   // Whether the suspend key was typed since the last call; clears it.
   bool takeSuspendKey();
 
-  // Keys typed ahead and not yet taken. Beyond this the input is left in the
-  // kernel (and the terminal's paste waits) until the program catches up, so
-  // that a huge paste costs no more memory than this. While keys are held
-  // nothing catches up: the input is still read, so that the quit and
-  // suspend keys are seen, and keys beyond the limit are dropped.
-  static constexpr std::size_t kTypeAheadLimit = 4096;
+  // A read or wait on the input that fails (not its end, and not the
+  // terminal hanging up) calls `failed` with the errno; it is not expected
+  // to return. Without it such an input counts as ended.
+  void onFailure(std::function<void(int)> failed) { failed_ = std::move(failed); }
+  // A time the key wait wakes up at, besides keys, signals and the Esc
+  // deadline (a frame to paint again): asked before every wait.
+  void wakeUpAt(std::function<std::optional<vt::KeyDecoder::Clock::time_point>()> due) { wakeUp_ = std::move(due); }
 
  private:
   bool readAvailable();
-  void readOnce();
+  void readOnce(std::size_t limit);
   void close();
+  // The keys decoded so far into the type-ahead.
+  void queueDecoded();
+  // Whether keys are held now; a break that came due of it is recorded.
+  bool holdKeys();
+  void recordDueBreak();
+  // How many bytes may be read now: past the type-ahead's limit only while
+  // keys are held, so that beyond it the input waits in the kernel (and
+  // the terminal's paste waits) until the program catches up. A byte gives
+  // at most one key, besides those an open sequence may still give.
+  std::size_t readLimit() const { return typeAhead_.readLimit(decoder_.keysOpen()); }
+  void fail(int error);
   std::optional<Key> takeKey();
 
   int fd_;
@@ -54,7 +66,9 @@ class TtyInput {
   vt::KeyDecoder decoder_;
   std::function<void()> actOnSignals_;
   std::function<bool()> keysHeld_;
-  host::QuitKeyOrder quitOrder_;
+  std::function<void(int)> failed_;
+  std::function<std::optional<vt::KeyDecoder::Clock::time_point>()> wakeUp_;
+  host::TypeAhead typeAhead_;
   bool suspendKey_ = false;   // the suspend key was typed
   bool inputClosed_ = false;  // no byte can ever be read again
 };

@@ -25,6 +25,12 @@ void TtyOutput::updateSize() {
   }
 }
 
+void TtyOutput::enter() {
+  std::string bytes;
+  renderer_.enter(bytes);
+  if (!write(bytes)) renderer_.invalidate();  // which modes the terminal took is unknown
+}
+
 void TtyOutput::present(const Grid& grid, const Cursor& cursor) {
   lastGrid_ = grid;
   lastCursor_ = cursor;
@@ -35,8 +41,15 @@ void TtyOutput::present(const Grid& grid, const Cursor& cursor) {
 }
 
 void TtyOutput::repaint() {
-  if (!presented_ || framesStopped_) return;
+  if (!presented_ || framesStopped_) {
+    retryAt_.reset();
+    return;
+  }
   writeFrame(lastGrid_, lastCursor_);
+}
+
+void TtyOutput::retryIfDue(Clock::time_point now) {
+  if (retryAt_ && now >= *retryAt_) repaint();
 }
 
 void TtyOutput::writeFrame(const Grid& grid, const Cursor& cursor) {
@@ -44,13 +57,22 @@ void TtyOutput::writeFrame(const Grid& grid, const Cursor& cursor) {
   renderer_.render(grid, cursor, frame_);
   if (write(frame_)) {
     failedFrames_ = 0;
+    frameWritten_ = true;
+    retryAt_.reset();
     return;
   }
   // The terminal holds some unknown part of this frame: the next one must
   // not be a difference against it.
   const int error = errno;
   renderer_.invalidate();
-  if (++failedFrames_ >= kFailedFramesToEnd && !signals::terminatePending()) onFailure_(error);
+  ++failedFrames_;
+  if (signals::terminatePending()) return;  // the signal ends the run
+  // An output that never took a frame is not failing now and then: the
+  // user would type blind into it.
+  if (!frameWritten_ || failedFrames_ >= kFailedFramesToEnd) onFailure_(error);
+  // The screen must not lag the program for long: the whole frame again
+  // soon, even if no key comes to draw the next one.
+  retryAt_ = Clock::now() + kRetryDelay;
 }
 
 // One write per frame; the loop only covers partial writes and signals.

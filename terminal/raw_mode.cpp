@@ -1,5 +1,6 @@
 #include "terminal/raw_mode.hpp"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -42,6 +43,11 @@ bool setModes(int fd, const termios& t) {
     if (errno != EINTR || signals::terminatePending()) return false;
   }
   return true;
+}
+
+bool hungUp(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return poll(&p, 1, 0) > 0 && (p.revents & POLLHUP) != 0;
 }
 
 bool setModesNow(int fd, const termios& t) {

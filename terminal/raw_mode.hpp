@@ -18,6 +18,10 @@ vt::KeyDecoder::SignalKeys signalKeysOf(const termios& t);
 // interrupted calls are retried. Returns whether they were set.
 bool setModes(int fd, const termios& t);
 
+// Whether the terminal hung up (its other side is gone): it then fails
+// reads and mode changes, and that is its end, not a fault.
+bool hungUp(int fd);
+
 // Sets the modes at once, without waiting for queued output (TCSANOW), as
 // when the output may never drain: a terminal that reads nothing.
 bool setModesNow(int fd, const termios& t);

@@ -5,12 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
+#include "terminal/failure.hpp"
 #include "terminal/input.hpp"
 #include "terminal/output.hpp"
-#include "terminal/output_failure.hpp"
 #include "terminal/raw_mode.hpp"
 #include "terminal/signals.hpp"
 #include "vt/modes.hpp"
@@ -83,9 +84,7 @@ struct Terminal::Impl {
       : inFd(o.inFd),
         outFd(o.outFd),
         found(modesFound(o.inFd)),
-        output(o.outFd, o.inFd,
-               o.colours.value_or(
-                   vt::colourModeFor(std::getenv("COLORTERM"), std::getenv("TERM"), std::getenv("NO_COLOR"))),
+        output(o.outFd, o.inFd, o.colours.value_or(vt::colourModeFromEnvironment()),
                [this](int error) { outputFailed(error); }),
         // Input that is no terminal has no signal keys: every byte is a key.
         input(
@@ -95,6 +94,9 @@ struct Terminal::Impl {
             [this] { return !output.fits(); }),
         display(*this),
         keyboard(*this) {
+    if (o.refuseWrongStart) refuseWrongStart();
+    input.onFailure([this](int error) { failed(Failure::Input, error); });
+    input.wakeUpAt([this] { return output.retryDue(); });
     // A closed standard input reads as /dev/null: the end of the input. A
     // closed standard output would leave the program running blind.
     const unsigned closed = reserveStandardDescriptors();
@@ -111,13 +113,28 @@ struct Terminal::Impl {
     signals::uninstall();
   }
 
+  // A start the program cannot serve ends before anything is touched.
+  void refuseWrongStart() const {
+    const bool outputOpen = fcntl(outFd, F_GETFD) != -1;
+    if (const auto why = wrongStart(found.has_value(), outputOpen, isatty(outFd) == 1, std::getenv("TERM"))) {
+      endWrongStart(*why);
+    }
+  }
+
   // Our modes: raw input, and every mode change of the output set. Entering
-  // and resuming after a stop that was not ours both come here.
+  // and resuming after a stop that was not ours both come here. A terminal
+  // that refuses raw mode ends the run: in its own modes the keys would
+  // echo into the screen and act only at Enter.
   void applyModes() {
-    if (found) rawModeSet = setModes(inFd, rawModes(*found)) || rawModeSet;
+    if (found) {
+      if (setModes(inFd, rawModes(*found))) {
+        rawModeSet = true;
+      } else if (const int error = errno; !signals::terminatePending() && !hungUp(inFd)) {
+        failed(Failure::SettingModes, error);
+      }
+    }
     if (signals::terminatePending() && !ownsTerminal()) return;  // ended from the background
-    output.write(vt::kEnterSequence.view());
-    output.invalidate();
+    output.enter();
   }
 
   void enter() {
@@ -129,20 +146,27 @@ struct Terminal::Impl {
   // Back to the modes found: the last screen stays, the colours are reset,
   // every mode change is undone in reverse, the cursor stands visible at the
   // console's cursor; the terminal modes last, once those bytes are out.
-  // Before the process ends by a signal nothing may block (the terminal may
-  // read nothing): the bytes are a best effort and the modes are set at once.
+  // Before the process ends by a signal or a failure nothing may block (the
+  // terminal may read nothing): the bytes are a best effort and the modes
+  // are set at once. A terminal that refuses its modes back, at the end or
+  // at a suspend, ends the run with the line that says so: the user's shell
+  // gets a terminal in raw mode.
   enum class Leaving { Normally, ToEnd };
   void leave(Leaving how = Leaving::Normally) {
     if (!signals::modesActive().exchange(false)) return;
     std::string out;
     output.leave(out);
-    for (std::size_t i = vt::kModeChanges.size(); i-- > 0;) out += vt::kModeChanges[i].undo;
+    out += vt::kLeaveSequence.view();
     if (how == Leaving::ToEnd) {
       output.writeLast(out);
       if (rawModeSet) setModesNow(inFd, *found);
     } else {
       output.write(out);
-      if (rawModeSet) setModes(inFd, *found);
+      if (rawModeSet && !setModes(inFd, *found)) {
+        const int error = errno;
+        rawModeSet = false;
+        if (!signals::terminatePending() && !hungUp(inFd)) endRun(Failure::RestoringModes, error);
+      }
     }
     rawModeSet = false;
   }
@@ -160,17 +184,21 @@ struct Terminal::Impl {
     }
   }
 
-  // An output that cannot be written ends the run: the terminal modes as
-  // found, one line on standard error, and a status that says it failed.
-  [[noreturn]] void outputFailed(int error) {
+  // An output that cannot be written, keys that cannot be read, a terminal
+  // that refuses raw mode: the run ends with the terminal modes as found
+  // (as far as it takes them), one line on standard error, and a status
+  // that says it failed.
+  [[noreturn]] void failed(Failure what, int error) {
     leave(Leaving::ToEnd);
-    endRunOnFailedOutput(error);
+    endRun(what, error);
   }
+  [[noreturn]] void outputFailed(int error) { failed(Failure::Output, error); }
 
   bool ownsTerminal() const { return signals::inForeground(found ? inFd : outFd); }
 
   void actOnSignals() {
     actOnTerminate();
+    output.retryIfDue(std::chrono::steady_clock::now());
     if (signals::takeSuspend() || input.takeSuspendKey()) suspend();
     if (signals::takeContinue() && signals::modesActive()) {
       // Continued after a stop that was not ours: the shell may have reset the modes.
@@ -212,7 +240,15 @@ struct Terminal::Impl {
   TtyKeyboard keyboard;
 };
 
-Terminal::Terminal() : Terminal(TerminalOptions{}) {}
+namespace {
+TerminalOptions programStart() {
+  TerminalOptions o;
+  o.refuseWrongStart = true;
+  return o;
+}
+}  // namespace
+
+Terminal::Terminal() : Terminal(programStart()) {}
 
 Terminal::Terminal(const TerminalOptions& options) : impl_(std::make_unique<Impl>(options)) {}
 

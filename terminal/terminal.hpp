@@ -22,8 +22,12 @@
 // std::terminate restores the terminal modes on an emergency path. A job
 // in the background ends by those signals without touching the terminal,
 // and after a suspend it stays stopped until it is in the foreground. A frame
-// that could not be written is followed by a full repaint; an output that
-// keeps failing ends the run (endRunOnFailedOutput).
+// that could not be written is followed by a full repaint, about 100 ms
+// later if no other frame comes first; an output that keeps failing, or
+// never took a frame, ends the run. So do keys that cannot be read (not
+// their end, nor a hang-up), a terminal that refuses raw mode, at the
+// start or on a resume, and one that refuses its modes back: each with one
+// line on standard error and status 1 (failure.hpp).
 //
 // The parts: input.hpp (keys), output.hpp (frames), raw_mode.hpp (termios),
 // signals.hpp; the VT vocabulary they use is in vt/ (renderer.hpp,
@@ -46,10 +50,15 @@ struct TerminalOptions {
   int outFd = 1;  // frames are written here
   // The colours; by default from COLORTERM, TERM and NO_COLOR.
   std::optional<vt::ColourMode> colours;
+  // The program's own start: one that it cannot serve (failure.hpp,
+  // wrongStart) ends before anything is touched.
+  bool refuseWrongStart = false;
 };
 
 class Terminal {
  public:
+  // The program's terminal: standard input and output, and a wrong start
+  // refused.
   Terminal();
   explicit Terminal(const TerminalOptions& options);
   ~Terminal();
@@ -60,6 +69,7 @@ class Terminal {
   Keyboard& keyboard();
 
   // Hands the terminal back as it was found. Safe to call more than once.
+  // A terminal that refuses its modes back ends the run with status 1.
   void restore();
 
  private:

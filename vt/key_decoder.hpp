@@ -18,6 +18,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -59,19 +60,23 @@ class KeyDecoder {
   // When expire() has something to do; nothing while no sequence is open.
   std::optional<TimePoint> deadline() const;
 
+  // At most how many keys the open sequence may still give besides one for
+  // each byte that follows (an Esc and an Alt key that the next byte breaks
+  // off: "ESC ] ESC" and a control byte give three keys); none while no
+  // sequence is open. A caller with room for n keys reads at most
+  // n - keysOpen() bytes.
+  std::size_t keysOpen() const { return state_ == State::Ground ? 0 : 2; }
+
+  // The keys decoded so far, oldest first. The caller moves them to its
+  // type-ahead after every byte: the decoder keeps no queue of its own.
   std::optional<Key> take();
   bool hasKey() const { return !keys_.empty(); }
-  std::size_t queued() const { return keys_.size(); }
 
   // Whether the quit key / the suspend key came since the last call; clears it.
   bool takeBreak() { return std::exchange(break_, false); }
   bool takeSuspend() { return std::exchange(suspend_, false); }
   // Drops every decoded key and any unfinished sequence.
   void clear();
-  // Keeps the `count` oldest decoded keys and drops the newer ones.
-  void keepOldest(std::size_t count) {
-    if (keys_.size() > count) keys_.resize(count);
-  }
 
   // The longest control string (OSC, DCS, SOS, PM, APC) dropped as one.
   // Past it the string is taken for no string, and what follows counts again.

@@ -60,14 +60,21 @@ inline constexpr FixedBytes kEnterSequence = [] {
   return b;
 }();
 
+// The bytes of leaving: every mode change undone in the reverse order
+// (ESC[?25h cursor shown, ESC[?7h auto-wrap on).
+inline constexpr FixedBytes kLeaveSequence = [] {
+  FixedBytes b;
+  for (std::size_t i = kModeChanges.size(); i-- > 0;) b.append(kModeChanges[i].undo);
+  return b;
+}();
+
 // The emergency restore after a fatal signal or std::terminate: the colours
-// reset (ESC[0m), then every mode change undone in the reverse order
-// (ESC[?25h cursor shown, ESC[?7h auto-wrap on). The screen and the cursor's
-// place are left as they are.
+// reset (ESC[0m), then the leave sequence. The screen and the cursor's place
+// are left as they are.
 inline constexpr FixedBytes kEmergencyRestore = [] {
   FixedBytes b;
   b.append(kSgrReset);
-  for (std::size_t i = kModeChanges.size(); i-- > 0;) b.append(kModeChanges[i].undo);
+  b.append(kLeaveSequence.view());
   return b;
 }();
 

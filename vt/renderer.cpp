@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <string_view>
 #include <vector>
 
@@ -175,6 +176,10 @@ ColourMode colourModeFor(const char* colorterm, const char* term, const char* no
   return ColourMode::Ansi16;
 }
 
+ColourMode colourModeFromEnvironment() {
+  return colourModeFor(std::getenv("COLORTERM"), std::getenv("TERM"), std::getenv("NO_COLOR"));
+}
+
 std::string foregroundParams(int pcColour, ColourMode mode) {
   if (mode == ColourMode::TrueColor) return "38;" + rgbParams(pcColour);
   if (mode == ColourMode::Colour256) return "38;5;" + std::to_string(kNearest256[static_cast<std::size_t>(pcColour)]);
@@ -205,6 +210,12 @@ void Renderer::invalidate() {
   valid_ = false;
   notice_ = false;
   cursorShown_ = CursorShown::Unknown;
+}
+
+void Renderer::enter(std::string& out) {
+  out += kEnterSequence.view();
+  invalidate();
+  cursorShown_ = CursorShown::No;
 }
 
 Renderer::Look Renderer::lookOf(const Cell& cell) const {

@@ -48,6 +48,8 @@ enum class ColourMode {
 // otherwise the 16 ANSI colours; none at all where NO_COLOR is set and not
 // empty.
 ColourMode colourModeFor(const char* colorterm, const char* term, const char* noColor);
+// The same, from this process's environment: the one place that reads it.
+ColourMode colourModeFromEnvironment();
 
 // The colour (0xRRGGBB) of a 256-colour entry from 16 to 255, which are
 // fixed: the 6 x 6 x 6 cube of levels 0, 95, 135, ..., 255, then the 24
@@ -101,6 +103,11 @@ class Renderer {
   void resize(int termCols, int termRows);
   // The terminal shows something unknown (after a suspend): repaint all.
   void invalidate();
+  // Appends the bytes that put the terminal into the program's modes
+  // (modes.hpp: auto-wrap off, cursor hidden), when the program starts and
+  // when it resumes. The terminal shows something unknown then; the frame
+  // that follows repaints all and sets no mode that these bytes set.
+  void enter(std::string& out);
   // A beep, sent with the next frame.
   void bell() { bell_ = true; }
 

@@ -1,5 +1,7 @@
 #include "windows/console_model.hpp"
 
+#include <algorithm>
+
 #include "console/cp437.hpp"
 
 namespace kap::win {
@@ -162,37 +164,25 @@ KeyInput keyInputOf(const KeyEvent& e) {
   return {};  // no CP437 glyph (a surrogate half among them): dropped
 }
 
-void TypeAhead::add(const KeyInput& input) {
+void queueInput(const KeyInput& input, host::TypeAhead& typeAhead) {
   switch (input.kind) {
     case KeyInput::Kind::Nothing: return;
-    case KeyInput::Kind::Key:
-      for (int i = 0; i < input.count && !full(); ++i) keys_.push_back(input.key);
-      return;
-    case KeyInput::Kind::Break:
-      if (order_.quitKeyRead(batchStart_, keys_.size())) break_ = true;
-      return;
+    case KeyInput::Kind::Key: return typeAhead.add(input.key, input.count);
+    case KeyInput::Kind::Break: return typeAhead.addBreak();
   }
 }
 
-std::optional<Key> TypeAhead::take() {
-  if (keys_.empty()) return std::nullopt;
-  const Key key = keys_.front();
-  keys_.pop_front();
-  if (batchStart_ > 0) --batchStart_;
-  if (order_.keyTaken()) break_ = true;
-  return key;
-}
-
-void TypeAhead::clear() {
-  keys_.clear();
-  batchStart_ = 0;
-  if (order_.queueDropped()) break_ = true;
-}
-
-bool TypeAhead::takeBreak() {
-  const bool due = break_;
-  break_ = false;
-  return due;
+std::size_t recordsThatFit(std::span<const KeyInput> records, const host::TypeAhead& typeAhead) {
+  if (typeAhead.held()) return records.size();
+  std::size_t room = typeAhead.room();
+  std::size_t n = 0;
+  for (const KeyInput& r : records) {
+    const auto keys = static_cast<std::size_t>(r.kind == KeyInput::Kind::Key ? r.count : 0);
+    if (keys > room && !(n == 0 && typeAhead.empty())) break;
+    room -= std::min(keys, room);
+    ++n;
+  }
+  return n;
 }
 
 }  // namespace kap::win

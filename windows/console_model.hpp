@@ -4,7 +4,7 @@
 //
 // No <windows.h> here, so that these rules are tested on every build. The
 // numbers are those of the Win32 console API (wincon.h, winuser.h);
-// windows_console.cpp checks each of them against the real header and
+// console.cpp checks each of them against the real header and
 // copies the cells into CHAR_INFO.
 #pragma once
 
@@ -12,12 +12,12 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <optional>
+#include <span>
 
 #include "console/keyboard.hpp"
 #include "console/screen.hpp"
-#include "host/quit_key_order.hpp"
+#include "host/type_ahead.hpp"
 
 namespace kap::win {
 
@@ -159,29 +159,17 @@ KeyInput keyInputOf(const KeyEvent& event);
 
 // --- Type-ahead ----------------------------------------------------------------
 
-// Keys read and not yet taken, in order. A break key read among them
-// follows the terminal's rule for its quit key (host::QuitKeyOrder): keys
-// read in the same batch before it count first.
-class TypeAhead {
- public:
-  // Beyond this the input is left in the console's buffer.
-  static constexpr std::size_t kLimit = 4096;
+// A key event into the type-ahead (host/type_ahead.hpp): a key as often as
+// it was pressed, the break in its place behind the keys before it.
+void queueInput(const KeyInput& input, host::TypeAhead& typeAhead);
 
-  void startBatch() { batchStart_ = keys_.size(); }
-  void add(const KeyInput& input);
-  std::optional<Key> take();
-  void clear();
-
-  bool full() const { return keys_.size() >= kLimit; }
-  std::size_t size() const { return keys_.size(); }
-  // Whether a break came due since the last call; clears it.
-  bool takeBreak();
-
- private:
-  std::deque<Key> keys_;
-  std::size_t batchStart_ = 0;
-  host::QuitKeyOrder order_;
-  bool break_ = false;
-};
+// How many of the console's input records, looked at without taking them
+// (these are what they mean), to take now: as many as the type-ahead has
+// room for, the rest left in the console's input buffer until the program
+// catches up; every one while the keys are held, so that a break behind
+// them is seen. A record that alone gives more keys than the type-ahead
+// can ever hold is taken once it is empty (the repeats past the limit go),
+// so that it never blocks the input.
+std::size_t recordsThatFit(std::span<const KeyInput> records, const host::TypeAhead& typeAhead);
 
 }  // namespace kap::win

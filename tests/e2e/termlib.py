@@ -16,20 +16,25 @@ would get.
         run.start()
         ... drive the program ...
         result = run.wait_result()
+
+The tests are unittest cases of TermTest, whose checks go on after a
+failure and report each failing one by name; main() runs them.
 """
 
 import atexit
 import json
 import os
+import re
 import shlex
 import shutil
 import sys
 import tempfile
 import time
+import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from tmuxlib import Tmux, TmuxError, read_fixture  # noqa: E402,F401
+from tmuxlib import Tmux, TmuxError, read_fixture, screen_differences  # noqa: E402,F401
 
 
 def probe_text(cols):
@@ -144,36 +149,14 @@ def wrap_flag(t):
 
 def grid_differences(screen, fixture, limit=30, rows=range(25)):
     """The 80 x 25 grid of the screen (or the given 0-based rows of it)
-    against a fixture, cell by cell: glyphs, backgrounds everywhere,
-    foreground and blink where a glyph is. Returns a list of lines, empty
-    when equal. The cursor is not compared."""
-    expected, _ = read_fixture(fixture)
-    out = []
-    for r in rows:
-        for c in range(80):
-            eg, efg, ebg, ebl = expected[r][c]
-            g, fg, bg, bl = screen.cell(r + 1, c + 1)
-            same = g == eg and bg == ebg and (eg == " " or (fg == efg and bl == ebl))
-            if not same:
-                out.append("at (%d, %d) expected %r fg %s bg %s%s, got %r fg %s bg %s%s" % (
-                    r + 1, c + 1, eg, efg, ebg, " blink" if ebl else "", g, fg, bg, bl and " blink" or ""))
-    if len(out) > limit:
-        out = out[:limit] + ["... %d more" % (len(out) - limit)]
-    return out
+    against a fixture (screen_differences); the cursor is not compared."""
+    return screen_differences(screen, fixture, area="grid", rows=rows, cursor=None, limit=limit)
 
 
 def wait_grid(t, fixture, timeout=5, rows=range(25)):
     """Waits until the pane's grid (or the given 0-based rows of it) equals
     the fixture; returns the screen."""
-    deadline = time.monotonic() + timeout
-    while True:
-        s = t.screen()
-        diff = grid_differences(s, fixture, rows=rows)
-        if not diff:
-            return s
-        if time.monotonic() > deadline:
-            raise TmuxError("screen differs from %s:\n%s\n%s" % (fixture, "\n".join(diff), s.dump()))
-        time.sleep(0.02)
+    return t.wait_screen(fixture, timeout, area="grid", rows=rows, cursor=None)
 
 
 def outside_grid_blank(screen):
@@ -199,8 +182,46 @@ def probe_checks(c, screen, at, label):
         c.equal(screen.rows[row][:2], "ww", label + ": the probe wrapped onto the next row (auto-wrap on)")
 
 
+class TermTest(unittest.TestCase):
+    """A test case whose checks go on after one fails, so that a scenario
+    reports all it found, each failing check by what it checks. BINARY is
+    the program, as main() reads it from the command line."""
+
+    BINARY = None
+
+    def check(self, ok, what):
+        with self.subTest(what):
+            self.assertTrue(ok, what)
+        return ok
+
+    def equal(self, got, want, what):
+        with self.subTest(what):
+            self.assertEqual(got, want, what)
+        return got == want
+
+
+def add_cases(cls, cases, run):
+    """A test method of cls for each case, named after its first field (a
+    label): test_<label> calls run(self, *case)."""
+    for case in cases:
+        name = "test_" + re.sub(r"\W+", "_", case[0].lower()).strip("_")
+        if hasattr(cls, name):
+            raise ValueError("two cases named %r" % case[0])
+        setattr(cls, name, lambda self, case=case: run(self, *case))
+
+
+def main(doc):
+    """The program from the command line, then every test of the calling
+    script."""
+    if len(sys.argv) < 2:
+        sys.exit(doc)
+    TermTest.BINARY = os.path.abspath(sys.argv.pop(1))
+    unittest.main(module="__main__", verbosity=2)
+
+
 class Checks:
-    """Collects failures so one run reports all it found."""
+    """Collects failures so one run reports all it found (for a script
+    without unittest cases; TermTest is that for unittest)."""
 
     def __init__(self):
         self.failures = []

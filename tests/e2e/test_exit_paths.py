@@ -11,7 +11,8 @@ import signal
 import sys
 import time
 
-from termlib import Checks, Tmux, TmuxError, Watched, grid_differences, probe_checks, scratch_dir, wait_grid, wrap_flag
+from termlib import (TermTest, Tmux, Watched, add_cases, grid_differences, main, probe_checks, scratch_dir, wait_grid,
+                     wrap_flag)
 
 PROMPT = "wat is de waarde v/d weerstand in Ω ? "
 
@@ -200,18 +201,15 @@ def run_case(c, binary, label, drive, stdin, status, cursor):
         probe_checks(c, w.probe(), cursor, label)
 
 
-def main():
-    binary = os.path.abspath(sys.argv[1])
-    c = Checks()
-    for label, drive, stdin, status, cursor in CASES:
-        run_case(c, binary, label, drive, stdin, status, cursor)
-    for label, setup, drive, status, cursor in LAUNCHED_CASES:
-        try:
-            run_case(c, launcher(binary, setup), label, drive, None, status, cursor)
-        except TmuxError as e:
-            c.check(False, label + ": " + str(e))
-    c.finish()
+class EveryWayARunEnds(TermTest):
+    pass
 
+
+add_cases(EveryWayARunEnds, CASES,
+          lambda c, label, drive, stdin, status, cursor: run_case(c, c.BINARY, label, drive, stdin, status, cursor))
+add_cases(EveryWayARunEnds, LAUNCHED_CASES,
+          lambda c, label, setup, drive, status, cursor: run_case(c, launcher(c.BINARY, setup), label, drive, None,
+                                                                  status, cursor))
 
 if __name__ == "__main__":
-    main()
+    main(__doc__)

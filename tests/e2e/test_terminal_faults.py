@@ -13,11 +13,11 @@ import shlex
 import signal
 import struct
 import subprocess
-import sys
 import termios
 import time
 
-from termlib import Checks, Tmux, TmuxError, Watched, probe_checks, scratch_dir, wait_grid, wait_until, wrap_flag
+from termlib import (TermTest, Tmux, TmuxError, Watched, add_cases, main, probe_checks, scratch_dir, wait_grid,
+                     wait_until, wrap_flag)
 
 NOTICE = "Maak het venster minstens 80 × 24 tekens groot."
 PROMPT = "wat is de waarde v/d weerstand in Ω ? "
@@ -169,33 +169,33 @@ BACKGROUND_ENDINGS = [
 ]
 
 
-def background_job_ends(c, binary):
+def background_job_ends(c, label, started_in_background, kill):
     q = shlex.quote
-    for label, started_in_background, kill in BACKGROUND_ENDINGS:
-        with Tmux("background") as t:
-            d = scratch_dir()
-            t.start("exec bash --norc --noprofile -i", env={"HISTFILE": "/dev/null"})
-            t.wait_for(lambda s: s.text().strip() != "")  # the prompt
-            t.type("stty -g > %s; %s%s" % (q(d + "/before"), q(binary), " &" if started_in_background else ""))
+    binary = c.BINARY
+    with Tmux("background") as t:
+        d = scratch_dir()
+        t.start("exec bash --norc --noprofile -i", env={"HISTFILE": "/dev/null"})
+        t.wait_for(lambda s: s.text().strip() != "")  # the prompt
+        t.type("stty -g > %s; %s%s" % (q(d + "/before"), q(binary), " &" if started_in_background else ""))
+        t.send("Enter")
+        if started_in_background:
+            # Stopped at once: it may not take the terminal from the shell.
+            t.type("until jobs -s > %s; [ -s %s ]; do sleep 0.05; done" % (q(d + "/s"), q(d + "/s")))
             t.send("Enter")
-            if started_in_background:
-                # Stopped at once: it may not take the terminal from the shell.
-                t.type("until jobs -s > %s; [ -s %s ]; do sleep 0.05; done" % (q(d + "/s"), q(d + "/s")))
-                t.send("Enter")
-            else:
-                to_main_menu(t)
-                t.send("C-z")
-                t.wait_for("Stopped")
-            # Up to 5 s for the job to go; a job stopped again stays listed.
-            t.type("%s; for i in $(seq 100); do jobs -s > %s; [ -s %s ] || break; sleep 0.05; done; "
-                   "stty -g > %s; echo done > %s" % (kill, q(d + "/stopped"), q(d + "/stopped"),
-                                                     q(d + "/after"), q(d + "/done")))
-            t.send("Enter")
-            wait_until(lambda: os.path.exists(d + "/done") and os.path.getsize(d + "/done") > 0, 10, label)
-            with open(d + "/stopped") as f:
-                c.equal(f.read(), "", label + ": no job left stopped")
-            with open(d + "/before") as f, open(d + "/after") as g:
-                c.equal(g.read(), f.read(), label + ": stty -g in the shell")
+        else:
+            to_main_menu(t)
+            t.send("C-z")
+            t.wait_for("Stopped")
+        # Up to 5 s for the job to go; a job stopped again stays listed.
+        t.type("%s; for i in $(seq 100); do jobs -s > %s; [ -s %s ] || break; sleep 0.05; done; "
+               "stty -g > %s; echo done > %s" % (kill, q(d + "/stopped"), q(d + "/stopped"),
+                                                 q(d + "/after"), q(d + "/done")))
+        t.send("Enter")
+        wait_until(lambda: os.path.exists(d + "/done") and os.path.getsize(d + "/done") > 0, 10, label)
+        with open(d + "/stopped") as f:
+            c.equal(f.read(), "", label + ": no job left stopped")
+        with open(d + "/before") as f, open(d + "/after") as g:
+            c.equal(g.read(), f.read(), label + ": stty -g in the shell")
 
 
 def suspend_without_job_control(c, binary):
@@ -245,7 +245,7 @@ def huge_paste(c, binary):
         t.wait_for("wat is de spanning over de weerstand in Volt ? ")
         t.type("1")
         t.send("Enter")
-        t.wait_for("FOUTE INVOER")
+        wait_grid(t, "shell_input_error")
         t.send("x")
         wait_grid(t, "shell_main_menu")
         finish_at_stop_screen(c, t, w, "after the paste")
@@ -293,62 +293,71 @@ def terminal_strings_at_a_prompt(c, binary):
         c.equal(t.output().count(b"\x07"), bells, "terminal strings: no bell")
 
 
-def frozen_terminal(c, binary):
+FROZEN = [("frozen terminal", False), ("frozen, non-blocking terminal", True)]
+
+
+def frozen_terminal(c, label, nonblocking):
     """A terminal that reads nothing (frozen, or a stalled link): the program
     blocks in a write, and SIGTERM must still end it within a second, by
     that signal, with the terminal modes as found. Once with the terminal
     made non-blocking by another program sharing it."""
-    for label, nonblocking in [("frozen terminal", False), ("frozen, non-blocking terminal", True)]:
-        master, slave = os.openpty()
+    binary = c.BINARY
+    master, slave = os.openpty()
+    try:
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        before = termios.tcgetattr(slave)
+        if nonblocking:
+            fcntl.fcntl(slave, fcntl.F_SETFL, fcntl.fcntl(slave, fcntl.F_GETFL) | os.O_NONBLOCK)
+        proc = subprocess.Popen([binary], stdin=slave, stdout=slave, stderr=slave, start_new_session=True,
+                                env=dict(os.environ, TERM="xterm"))
+        # Screen after screen, each key taken alone so that each draws a
+        # frame, until the output queue is full and a write blocks.
+        os.write(master, b"x")
+        for _ in range(300):
+            os.write(master, b"1")
+            time.sleep(0.002)
+            os.write(master, b"5")
+            time.sleep(0.002)
+        time.sleep(0.2)
+        c.check(proc.poll() is None, label + ": still running, stuck in its output")
+        sent = time.monotonic()
+        proc.send_signal(signal.SIGTERM)
         try:
-            fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-            before = termios.tcgetattr(slave)
-            if nonblocking:
-                fcntl.fcntl(slave, fcntl.F_SETFL, fcntl.fcntl(slave, fcntl.F_GETFL) | os.O_NONBLOCK)
-            proc = subprocess.Popen([binary], stdin=slave, stdout=slave, stderr=slave, start_new_session=True)
-            # Screen after screen, each key taken alone so that each draws a
-            # frame, until the output queue is full and a write blocks.
-            os.write(master, b"x")
-            for _ in range(300):
-                os.write(master, b"1")
-                time.sleep(0.002)
-                os.write(master, b"5")
-                time.sleep(0.002)
-            time.sleep(0.2)
-            c.check(proc.poll() is None, label + ": still running, stuck in its output")
-            sent = time.monotonic()
-            proc.send_signal(signal.SIGTERM)
-            try:
-                status = proc.wait(timeout=1.0)
-            except subprocess.TimeoutExpired:
-                proc.kill()
-                status = proc.wait()
-                c.check(False, label + ": SIGTERM did not end it within a second")
-                continue
-            c.check(time.monotonic() - sent < 1.0, label + ": ended within a second")
-            c.equal(status, -signal.SIGTERM, label + ": ended by SIGTERM")
-            c.equal(termios.tcgetattr(slave), before, label + ": terminal modes as found")
-        finally:
-            os.close(master)
-            os.close(slave)
+            status = proc.wait(timeout=1.0)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            status = proc.wait()
+            c.check(False, label + ": SIGTERM did not end it within a second")
+            return
+        c.check(time.monotonic() - sent < 1.0, label + ": ended within a second")
+        c.equal(status, -signal.SIGTERM, label + ": ended by SIGTERM")
+        c.equal(termios.tcgetattr(slave), before, label + ": terminal modes as found")
+    finally:
+        os.close(master)
+        os.close(slave)
 
 
 def failing_output(c, binary):
-    """Keys from a terminal, frames into an output whose every write fails:
-    the run ends with one line on standard error and a non-zero status,
-    the terminal modes as found."""
-    master, slave = os.openpty()
+    """Keys from a pipe (keys from a terminal with the screen elsewhere are a
+    wrong start, refused before anything is drawn), frames into an output
+    whose every write fails: the run ends with one line on standard error
+    and a non-zero status."""
     out_r, out_w = os.pipe()
     os.close(out_r)  # writes fail with EPIPE
     err_r, err_w = os.pipe()
+    keys_r, keys_w = os.pipe()
     try:
-        before = termios.tcgetattr(slave)
-        proc = subprocess.Popen([binary], stdin=slave, stdout=out_w, stderr=err_w, start_new_session=True)
+        proc = subprocess.Popen([binary], stdin=keys_r, stdout=out_w, stderr=err_w, start_new_session=True)
         os.close(err_w)
+        os.close(keys_r)
+        keys_r = None
         for key in b"x15151515":
             if proc.poll() is not None:
                 break
-            os.write(master, bytes([key]))
+            try:
+                os.write(keys_w, bytes([key]))
+            except BrokenPipeError:
+                break
             time.sleep(0.1)
         try:
             status = proc.wait(timeout=5)
@@ -363,28 +372,40 @@ def failing_output(c, binary):
         c.check(status > 0, "failing output: non-zero exit status, got %r" % status)
         c.check(message.startswith("kaptorina: ") and message.count("\n") == 1 and message.endswith("\n"),
                 "failing output: one line on standard error, got %r" % message)
-        c.equal(termios.tcgetattr(slave), before, "failing output: terminal modes as found")
     finally:
-        for fd in (master, slave, out_w, err_r):
+        for fd in (out_w, err_r, keys_r, keys_w):
             if fd is not None:
                 os.close(fd)
 
 
-def main():
-    binary = os.path.abspath(sys.argv[1])
-    c = Checks()
-    too_small(c, binary)
-    keys_behind_the_notice(c, binary)
-    break_behind_the_notice(c, binary)
-    suspend_and_fg(c, binary)
-    background_job_ends(c, binary)
-    suspend_without_job_control(c, binary)
-    huge_paste(c, binary)
-    terminal_strings_at_a_prompt(c, binary)
-    frozen_terminal(c, binary)
-    failing_output(c, binary)
-    c.finish()
+class WhatTheTerminalDoes(TermTest):
+    def test_a_window_too_small_and_large_again(self):
+        too_small(self, self.BINARY)
 
+    def test_keys_wait_behind_the_notice(self):
+        keys_behind_the_notice(self, self.BINARY)
+
+    def test_the_break_ends_the_run_behind_the_notice(self):
+        break_behind_the_notice(self, self.BINARY)
+
+    def test_ctrl_z_and_fg_under_a_job_control_shell(self):
+        suspend_and_fg(self, self.BINARY)
+
+    def test_ctrl_z_without_job_control(self):
+        suspend_without_job_control(self, self.BINARY)
+
+    def test_a_paste_of_a_megabyte_into_a_number_prompt(self):
+        huge_paste(self, self.BINARY)
+
+    def test_what_a_terminal_sends_of_itself_at_a_prompt(self):
+        terminal_strings_at_a_prompt(self, self.BINARY)
+
+    def test_an_output_whose_writes_fail(self):
+        failing_output(self, self.BINARY)
+
+
+add_cases(WhatTheTerminalDoes, BACKGROUND_ENDINGS, background_job_ends)
+add_cases(WhatTheTerminalDoes, FROZEN, frozen_terminal)
 
 if __name__ == "__main__":
-    main()
+    main(__doc__)

@@ -5,13 +5,11 @@ and the terminal handed back exactly as it was found.
     python3 test_title_stop.py /path/to/kaptorina
 """
 
-import sys
-
-from termlib import Checks, Tmux, Watched, outside_grid_blank, probe_checks, wait_grid, wrap_flag
+from termlib import TermTest, Tmux, Watched, add_cases, main, outside_grid_blank, probe_checks, wait_grid, wrap_flag
 
 
-def run(binary, cols, rows, key, c):
-    label = "%dx%d" % (cols, rows)
+def run(c, label, cols, rows, key):
+    binary = c.BINARY
     with Tmux("title-stop", cols=cols, rows=rows) as t:
         w = Watched(t, binary)
         w.start()
@@ -36,14 +34,19 @@ def run(binary, cols, rows, key, c):
         probe_checks(c, w.probe(), (18, 1), label)
 
 
-def main():
-    binary = sys.argv[1]
-    c = Checks()
-    run(binary, 80, 25, "x", c)
+# name, window columns and rows, the key that ends the title's pause
+CASES = [
+    ("80x25", 80, 25, "x"),
     # A lone Esc is a key too, once no sequence follows it.
-    run(binary, 100, 30, "Escape", c)
-    c.finish()
+    ("100x30", 100, 30, "Escape"),
+]
 
+
+class TitleMainMenuStop(TermTest):
+    pass
+
+
+add_cases(TitleMainMenuStop, CASES, run)
 
 if __name__ == "__main__":
-    main()
+    main(__doc__)

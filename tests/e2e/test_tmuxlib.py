@@ -1,6 +1,9 @@
 """The screen reading of tmuxlib, which every end-to-end test trusts: colours
 in both SGR forms, the background of erased cells, and a fixture comparison
-that sees each kind of difference (and ignores the foreground of blanks).
+that sees each kind of difference (and ignores the foreground of blanks),
+in each of the ways the tests compare: the whole pane or the 80 x 25 grid,
+some rows, the cursor exact, while shown or not at all, and a console under
+wine, with its default colours and its blinking by glyphs going off and on.
 
 Usage: python3 test_tmuxlib.py /path/to/kaptorina
 """
@@ -12,7 +15,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmuxlib import FIXTURE_DIR, Tmux  # noqa: E402
+from tmuxlib import FIXTURE_DIR, Tmux, read_fixture, screen_differences  # noqa: E402
 
 BINARY = None
 
@@ -108,6 +111,83 @@ class FixtureComparison(unittest.TestCase):
                         self.assertEqual(len(diff.split("\n")), 1, diff)
                     else:
                         self.assertEqual(diff, "")
+
+
+class FakeScreen:
+    """A screen as a pane gives it, made from a fixture's cells."""
+
+    def __init__(self, fixture, cols=80, rows=25, console=False):
+        cells, self.cursor = read_fixture(fixture)
+        self.cols, self.nrows = cols, rows
+        self.cells = [[(" ", None, None, False)] * cols for _ in range(rows)]
+        for r, row in enumerate(cells):
+            for c, (g, fg, bg, bl) in enumerate(row):
+                if console:  # light grey on black is the pane's default; no blink attribute
+                    fg, bg, bl = (None if fg == 7 else fg), (None if bg == 0 else bg), False
+                self.cells[r][c] = (g, fg, bg, bl)
+
+    def cell(self, r, c):
+        return self.cells[r - 1][c - 1]
+
+
+class ScreenDifferences(unittest.TestCase):
+    def test_the_ways_of_comparing(self):
+        def blinking_off(s, count=None):
+            """The first count blinking glyphs of the input-error screen off (all by default)."""
+            cells, _ = read_fixture("shell_input_error")
+            blinking = [(r, c) for r in range(25) for c in range(80) if cells[r][c][3] and cells[r][c][0] != " "]
+            for r, c in blinking[:count]:
+                s.cells[r][c] = (" ", None, None, False)
+            return s
+
+        def changed(s, r, c, cell):
+            s.cells[r - 1][c - 1] = cell
+            return s
+
+        def moved(s, cursor):
+            s.cursor = cursor
+            return s
+
+        error = "shell_input_error"
+        # (what, screen, fixture, how, first line of the report or "" for none)
+        cases = [
+            ("the fixture itself", FakeScreen("shell_title"), "shell_title", {}, ""),
+            ("a glyph on row 10", changed(FakeScreen("shell_title"), 10, 1, ("x", 12, 0, False)), "shell_title",
+             {}, "at (10, 1) expected"),
+            ("a glyph on row 10, rows 1 to 6 compared", changed(FakeScreen("shell_title"), 10, 1, ("x", 12, 0, False)),
+             "shell_title", {"rows": range(6)}, ""),
+            ("a glyph beyond the grid, the pane compared", changed(FakeScreen("shell_title", 100, 30), 27, 90,
+                                                                   ("x", None, None, False)),
+             "shell_title", {}, "at (1, 81) expected"),
+            ("a glyph beyond the grid, the grid compared", changed(FakeScreen("shell_title", 100, 30), 27, 90,
+                                                                   ("x", None, None, False)),
+             "shell_title", {"area": "grid"}, ""),
+            ("the cursor's place while hidden, exact", moved(FakeScreen("shell_title"), (1, 1, False)), "shell_title",
+             {}, "expected cursor 17 1 hidden, got 1 1 hidden"),
+            ("the cursor's place while hidden, shown", moved(FakeScreen("shell_title"), (1, 1, False)), "shell_title",
+             {"cursor": "shown"}, ""),
+            ("the cursor's visibility, shown", moved(FakeScreen("shell_title"), (17, 1, True)), "shell_title",
+             {"cursor": "shown"}, "expected cursor 17 1 hidden, got 17 1 visible"),
+            ("the cursor not compared", moved(FakeScreen("shell_title"), (17, 1, True)), "shell_title",
+             {"cursor": None}, ""),
+            ("a console's default colours", FakeScreen(error, console=True), error, {"console": True}, ""),
+            ("default colours outside a console", FakeScreen(error, console=True), error, {}, "at (1, 1) expected"),
+            ("a console's blinking glyphs off", blinking_off(FakeScreen(error, console=True)), error,
+             {"console": True}, ""),
+            ("a console's blinking glyphs off, on expected", blinking_off(FakeScreen(error, console=True)), error,
+             {"console": True, "blink": "on"}, "blinking glyphs are off, expected them shown"),
+            ("a console's blinking glyphs in both phases", blinking_off(FakeScreen(error, console=True), 5), error,
+             {"console": True}, "blinking cells in both phases at once"),
+            ("a blink attribute in a console", changed(FakeScreen(error, console=True), 1, 1, ("α", 14, None, True)),
+             error, {"console": True}, "at (1, 1) expected"),
+        ]
+        for what, screen, fixture, how, report in cases:
+            with self.subTest(what):
+                diff = screen_differences(screen, fixture, **how)
+                if report:
+                    self.assertTrue(diff and diff[0].startswith(report), diff)
+                else:
+                    self.assertEqual(diff, [])
 
 
 if __name__ == "__main__":

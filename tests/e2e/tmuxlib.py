@@ -8,6 +8,12 @@
         screen = t.screen()
         screen.cell(1, 1)        # ('█', 12, 0, False): glyph, fg, bg, blink
         t.compare_fixture("shell_main_menu")   # "" when equal
+        t.wait_screen("shell_main_menu")       # or raises with the differences
+
+Every screen of every end-to-end test, in tmux, under node or under wine,
+is compared with its fixture by one function, screen_differences, told how
+the pane shows it (the whole pane or the grid, which rows, how the cursor
+counts, a console under wine).
 
 Colours come back as PC indices 0-15, from the 16 ANSI SGR forms and from
 24-bit colours of the PC palette; None is the terminal's default colour; a
@@ -561,34 +567,83 @@ class Screen:
         return "\n".join(out)
 
     def compare_fixture(self, name, limit=40):
-        """"" when the screen equals the fixture; else the differing cells,
-        one line each. Glyphs everywhere; the background everywhere; the
-        foreground and blink only where there is a glyph (a blank shows only
-        its background); the cursor's visibility and its place (the terminal's
-        cursor follows the console's even while it is hidden)."""
-        expected, ecursor = read_fixture(name)
-        lines = []
-        differing = 0
-        for r in range(self.nrows):
-            for c in range(self.cols):
-                eg, efg, ebg, ebl = expected[r][c] if r < 25 and c < 80 else (" ", 7, 0, False)
-                g, fg, bg, bl = self._cells[r][c]
-                same = g == eg and bg == ebg
-                if same and eg != " ":
-                    same = fg == efg and bl == ebl
-                if not same:
-                    differing += 1
-                    if differing <= limit:
-                        lines.append("at (%d, %d) expected '%s' %s got '%s' %s" % (
-                            r + 1, c + 1, eg, _attr_text(efg, ebg, ebl), g, _attr_text(fg, bg, bl)))
-        if differing > limit:
-            lines.append("... %d more cells differ" % (differing - limit))
-        er, ec, ev = ecursor
-        r, c, v = self.cursor
-        if ev != v or (er, ec) != (r, c):
-            lines.append("expected cursor %d %d %s, got %d %d %s" % (
-                er, ec, "visible" if ev else "hidden", r, c, "visible" if v else "hidden"))
-        return "\n".join(lines)
+        """"" when the screen equals the fixture, else the differing cells,
+        one line each: screen_differences with every cell of the pane and
+        the cursor's place and visibility."""
+        return "\n".join(screen_differences(self, name, limit=limit))
+
+
+# --- Comparing a screen with a fixture -----------------------------------------
+
+def _cursor_text(cursor):
+    r, c, v = cursor
+    return "%d %d %s" % (r, c, "visible" if v else "hidden")
+
+
+def screen_differences(screen, fixture, area="pane", rows=None, cursor="exact", console=False, blink="any",
+                       limit=40):
+    """The one comparison of a screen (a Screen, as any pane gives it) with a
+    fixture: a list of lines, one per differing cell and one for the cursor,
+    empty when they agree.
+
+    Glyphs everywhere; the background everywhere; the foreground and blink
+    only where there is a glyph (a blank shows only its background).
+
+    area: "pane", every cell of the pane, those beyond the fixture's 80 x 25
+      expected blank on black; or "grid", only the fixture's 80 x 25 cells.
+    rows: the 0-based rows to compare, of those; all of them by default.
+    cursor: "exact" (its place and visibility), "shown" (its visibility, and
+      its place only while it is visible), or None (not compared).
+    console: the pane shows a Windows console under wine, which has no blink
+      attribute and no default colours: the pane's default colours are light
+      grey on black, no cell may blink, and a blinking glyph of the fixture
+      shows either as its glyph or as a blank, all of them in one phase.
+    blink: with console, "any" phase or only "on" (the glyphs shown).
+    """
+    expected, ecursor = read_fixture(fixture)
+    if area == "pane":
+        nrows, ncols = screen.nrows, screen.cols
+    else:
+        nrows, ncols = min(25, screen.nrows), min(80, screen.cols)
+    lines = []
+    differing = 0
+    phases = set()
+    for r in (range(nrows) if rows is None else rows):
+        for c in range(ncols):
+            eg, efg, ebg, ebl = expected[r][c] if r < 25 and c < 80 else (" ", 7, 0, False)
+            g, fg, bg, bl = screen.cell(r + 1, c + 1)
+            if console:
+                fg, bg = (7 if fg is None else fg), (0 if bg is None else bg)
+                if ebl and eg != " ":
+                    if g == " " and bg == ebg and not bl:
+                        phases.add("off")
+                        continue
+                    phases.add("on")
+                same = g == eg and bg == ebg and not bl and (eg == " " or fg == efg)
+            else:
+                same = g == eg and bg == ebg and (eg == " " or (fg == efg and bl == ebl))
+            if not same:
+                differing += 1
+                if differing <= limit:
+                    lines.append("at (%d, %d) expected '%s' %s got '%s' %s" % (
+                        r + 1, c + 1, eg, _attr_text(efg, ebg, ebl), g, _attr_text(fg, bg, bl)))
+    if differing > limit:
+        lines.append("... %d more cells differ" % (differing - limit))
+    if len(phases) > 1:
+        lines.append("blinking cells in both phases at once")
+    if blink == "on" and "off" in phases:
+        lines.append("blinking glyphs are off, expected them shown")
+    er, ec, ev = ecursor
+    r, c, v = screen.cursor
+    if cursor == "exact":
+        wrong = ev != v or (er, ec) != (r, c)
+    elif cursor == "shown":
+        wrong = ev != v or (ev and (er, ec) != (r, c))
+    else:
+        wrong = False
+    if wrong:
+        lines.append("expected cursor %s, got %s" % (_cursor_text(ecursor), _cursor_text(screen.cursor)))
+    return lines
 
 
 # --- The tmux server --------------------------------------------------------
@@ -749,18 +804,24 @@ class Tmux:
                     what if not callable(what) else getattr(what, "__name__", "condition"), s.dump()))
             time.sleep(0.02)
 
+    # How this pane's screens are compared with fixtures (screen_differences).
+    COMPARE = {"area": "pane", "cursor": "exact"}
+    WAIT = 5
+
     def compare_fixture(self, name):
         """"" when the pane equals tests/fixtures/<name>.txt now, else the
         differing cells."""
-        return self.screen().compare_fixture(name)
+        return "\n".join(screen_differences(self.screen(), name, **self.COMPARE))
 
-    def wait_fixture(self, name, timeout=5):
-        """Waits until the pane equals the fixture; raises with the differing
-        cells and the screen on timeout."""
-        deadline = time.monotonic() + timeout
+    def wait_screen(self, name, timeout=None, **how):
+        """Waits until the pane shows the fixture, compared as COMPARE says
+        with how's changes (screen_differences); returns that screen. On
+        timeout raises with the differences and the screen."""
+        deadline = time.monotonic() + (self.WAIT if timeout is None else timeout)
+        how = dict(self.COMPARE, **how)
         while True:
             s = self.screen()
-            diff = s.compare_fixture(name)
+            diff = screen_differences(s, name, **how)
             if not diff:
                 return s
             if time.monotonic() > deadline:
@@ -770,8 +831,12 @@ class Tmux:
                     note = ("\n(background of erased cells unknown: %s)" % (
                         "sequences not understood: %r" % unknown[:10] if unknown
                         else "the recorded output does not give this screen"))
-                raise TmuxError("screen differs from fixture %s:\n%s%s\nscreen:\n%s" % (name, diff, note, s.dump()))
+                raise TmuxError("screen differs from fixture %s:\n%s%s\nscreen:\n%s" % (
+                    name, "\n".join(diff), note, s.dump()))
             time.sleep(0.02)
+
+    def wait_fixture(self, name, timeout=5):
+        return self.wait_screen(name, timeout)
 
     # the end of the program
     def pane_dead(self):

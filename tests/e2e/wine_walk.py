@@ -1,10 +1,14 @@
 """kaptorina.exe under wine, in tmux at 80 x 25: the same walk through every
 menu, screen, calculation and error recovery as the Unix build's
 (tests/fixtures/walk.txt), each screen compared cell by cell with the same
-fixtures (winelib.compare: glyph, colours, blink as the glyph going off and
-on, the cursor's visibility; its place read from the console itself). The blinking line of the input-error screen must be seen in
-both phases at the PC's rate; the stop screen must stay after the end with
-its glyphs shown, the cursor visible under it, and exit status 0.
+fixtures (the one comparison, tmuxlib.screen_differences, as a console under wine
+shows a screen: glyph, colours, blink as the glyph going off and on, the
+cursor's visibility; its place read from the console itself), each prompt
+and the echo of every typed part checked as it is typed, with the walk's
+one driver (walkfile.Walk). The blinking line of the input-error screen
+must be seen in both phases at the PC's rate; the stop screen must stay
+after the end with its glyphs shown, the cursor visible under it, and exit
+status 0.
 
 Usage: python3 wine_walk.py kaptorina.exe path/to/wine-run wine-prefix console_probe.exe
 """
@@ -16,42 +20,10 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tmuxlib import read_fixture  # noqa: E402
-from walkfile import read_walk, text_parts  # noqa: E402
+from walkfile import Walk  # noqa: E402
 from winelib import WinePane, blink_phase  # noqa: E402
 
 ARGS = None
-
-
-class WineWalk:
-    """The steps of tests/fixtures/walk.txt in a wine pane. Each named
-    screen is compared with its fixture, and the cursor's place, hidden or
-    not, is read from the console itself (the pane's cursor is wine's)."""
-
-    def __init__(self, pane):
-        self.t = pane
-        self.seen = []
-
-    def expect(self, fixture):
-        self.t.wait_screen(fixture)
-        _, cursor = read_fixture(fixture)
-        got = self.t.console_cursor()
-        if got != cursor:
-            raise AssertionError("%s: console cursor %r, expected %r" % (fixture, got, cursor))
-        self.seen.append(fixture)
-
-    def step(self, step):
-        if step.kind == "key":
-            self.t.send(step.key)
-        elif step.kind == "line":
-            self.t.wait_for(step.prompt.rstrip())
-            for part in text_parts(step.text):
-                if part.startswith("<"):
-                    # Escape alone: wine reads Esc and a key in one write as Alt.
-                    self.t.send(part[1:-1])
-                    time.sleep(0.1)
-                else:
-                    self.t.type(part)
-            self.t.send("Enter")
 
 
 def blink_changes(t, fixture, seconds):
@@ -69,39 +41,63 @@ def blink_changes(t, fixture, seconds):
     return changes
 
 
+class WineWalk(Walk):
+    """The walk in a wine pane. The cursor's place, hidden or not, is read
+    from the console itself (the pane's cursor is wine's); the stop screen
+    is the one screen whose blinking line must be seen on; the blinking of
+    the input-error line is timed the first time it shows."""
+
+    # Escape alone: wine reads Esc and a key in one write as Alt.
+    KEY_PAUSE = 0.1
+
+    def __init__(self, pane):
+        super().__init__(pane)
+        self.blink_mean = None
+        self.stop = None
+
+    def expect(self, fixture, last):
+        if last:
+            self.stop = self.t.wait_screen(fixture, blink="on")
+            if self.stop.cursor != (18, 1, True):
+                raise AssertionError("stop screen: cursor %r, expected (18, 1, True)" % (self.stop.cursor,))
+            return
+        self.t.wait_screen(fixture)
+        _, cursor = read_fixture(fixture)
+        got = self.t.console_cursor()
+        if got != cursor:
+            raise AssertionError("%s: console cursor %r, expected %r" % (fixture, got, cursor))
+
+    def on_screen(self, step, index):
+        if step.screen == "shell_input_error" and self.blink_mean is None:
+            # The blinking line goes off and on while the program waits.
+            changes = blink_changes(self.t, "shell_input_error", 1.5)
+            if len(changes) < 4:
+                raise AssertionError("the input-error line does not blink: %d changes in 1.5 s" % len(changes))
+            gaps = [b - a for a, b in zip(changes, changes[1:])]
+            self.blink_mean = sum(gaps) / len(gaps)
+            if not 0.15 < self.blink_mean < 0.35:
+                raise AssertionError("one blink phase lasts %.3f s" % self.blink_mean)
+
+    def program_ended(self):
+        return self.t.program_status() is not None
+
+    def wait_status(self):
+        return self.t.wait_program_end()
+
+
 class WalkThroughEveryScreenUnderWine(unittest.TestCase):
     def test_walk(self):
         started = time.monotonic()
-        steps = read_walk()
-        self.assertEqual(steps[-1].screen, "shell_stop")
-        mean = None
         with WinePane("wine-walk", *ARGS) as t:
             t.start_program()
             w = WineWalk(t)
-            for i, step in enumerate(steps):
-                last = i == len(steps) - 1
-                w.step(step)
-                if last:
-                    self.assertEqual(t.wait_program_end(), 0)
-                    break
-                if step.screen:
-                    w.expect(step.screen)
-                    self.assertIsNone(t.program_status(), "the program ended at %s, step %d" % (step.screen, i))
-                if step.screen == "shell_input_error" and mean is None:
-                    # The blinking line goes off and on while the program waits.
-                    changes = blink_changes(t, "shell_input_error", 1.5)
-                    self.assertGreaterEqual(len(changes), 4, "the input-error line blinks")
-                    gaps = [b - a for a, b in zip(changes, changes[1:])]
-                    mean = sum(gaps) / len(gaps)
-                    self.assertTrue(0.15 < mean < 0.35, "one blink phase lasts %.3f s" % mean)
-            self.assertIsNotNone(mean, "the walk shows the input-error screen")
-            stop = t.wait_screen("shell_stop", blink="on")
-            self.assertEqual(stop.cursor, (18, 1, True))
+            w.run()
+            self.assertIsNotNone(w.blink_mean, "the walk shows the input-error screen")
             # Kept: nothing changes after the end.
             time.sleep(0.5)
-            self.assertEqual(t.screen().dump(), stop.dump())
+            self.assertEqual(t.screen().dump(), w.stop.dump())
         print("walk under wine: %d screens, blink phase %.0f ms, %.1f s in all" % (
-            len(w.seen), mean * 1000, time.monotonic() - started))
+            len(w.seen), w.blink_mean * 1000, time.monotonic() - started))
 
 
 if __name__ == "__main__":

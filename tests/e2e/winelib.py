@@ -34,7 +34,7 @@ import shlex
 import subprocess
 import time
 
-from tmuxlib import Tmux, TmuxError, read_fixture
+from tmuxlib import Tmux, TmuxError, read_fixture, screen_differences
 
 
 def prepare_prefix(wine_run, prefix):
@@ -66,43 +66,10 @@ def end_wineserver(prefix):
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
-def _normal(fg, bg):
-    """The pane's default colours are light grey on black."""
-    return (7 if fg is None else fg), (0 if bg is None else bg)
-
-
 def compare(screen, name, blink="any", limit=40):
-    """"" when the pane's screen shows the fixture, else the differing cells.
-    blink: "any" (blinking cells all in one phase, either) or "on"."""
-    expected, ecursor = read_fixture(name)
-    lines = []
-    phases = set()
-    for r in range(25):
-        for c in range(80):
-            eg, efg, ebg, ebl = expected[r][c]
-            g, fg, bg, bl = screen.cell(r + 1, c + 1)
-            fg, bg = _normal(fg, bg)
-            if ebl and eg != " ":
-                if g == " " and bg == ebg:
-                    phases.add("off")
-                    continue
-                phases.add("on")
-            same = g == eg and bg == ebg and not bl
-            if same and eg != " ":
-                same = fg == efg
-            if not same and len(lines) < limit:
-                lines.append("at (%d, %d) expected '%s' fg %s bg %s%s, got '%s' fg %s bg %s%s" % (
-                    r + 1, c + 1, eg, efg, ebg, " blinking" if ebl else "", g, fg, bg, " blink" if bl else ""))
-    if len(phases) > 1:
-        lines.append("blinking cells in both phases at once")
-    if blink == "on" and "off" in phases:
-        lines.append("blinking glyphs are off, expected them shown")
-    er, ec, ev = ecursor
-    r, c, v = screen.cursor
-    if v != ev or (ev and (r, c) != (er, ec)):
-        lines.append("expected cursor %d %d %s, got %d %d %s" % (
-            er, ec, "visible" if ev else "hidden", r, c, "visible" if v else "hidden"))
-    return "\n".join(lines)
+    """"" when the pane's screen shows the fixture, else the differing cells:
+    screen_differences as a console under wine is compared."""
+    return "\n".join(screen_differences(screen, name, blink=blink, limit=limit, **WinePane.COMPARE))
 
 
 def blink_phase(screen, name):
@@ -118,6 +85,11 @@ def blink_phase(screen, name):
 
 
 class WinePane(Tmux):
+    # Its screens: the 80 x 25 cells, as the console shows them (see above);
+    # the cursor's place only while it is visible.
+    COMPARE = {"area": "grid", "cursor": "shown", "console": True}
+    WAIT = 10
+
     def __init__(self, name, exe, wine_run, prefix, probe=None, cols=80, rows=25):
         super().__init__(name, cols=cols, rows=rows)
         self.exe = exe
@@ -166,15 +138,7 @@ class WinePane(Tmux):
     def press_break(self, typed_before=""):
         press_break(self.wine_run, self.prefix, self.probe, typed_before)
 
-    def wait_screen(self, name, blink="any", timeout=10):
-        """Waits until the pane shows the fixture; raises with the
-        differences on timeout."""
-        deadline = time.monotonic() + timeout
-        while True:
-            s = self.screen()
-            diff = compare(s, name, blink)
-            if not diff:
-                return s
-            if time.monotonic() > deadline:
-                raise TmuxError("screen differs from fixture %s:\n%s\nscreen:\n%s" % (name, diff, s.dump()))
-            time.sleep(0.03)
+    def wait_screen(self, name, blink="any", timeout=None, **how):
+        """Waits until the pane shows the fixture (Tmux.wait_screen); blink:
+        "any" phase of the blinking glyphs, or "on"."""
+        return super().wait_screen(name, timeout, blink=blink, **how)

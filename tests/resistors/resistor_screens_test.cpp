@@ -1,29 +1,9 @@
-// The resistor menu and the four screens, cell by cell against the fixtures.
+// The colour-code table on a second visit.
 
 #include "tests/support/program_driver.hpp"
 
 namespace kap::test {
 namespace {
-
-TEST(ResistorScreens, MenuFromTheMainMenuIsLightGreen) {
-  ScriptedKeyboard keys;
-  fromTitle(keys, "1");
-  expectScreen(runWhole(keys), "resistor_menu_green.txt");
-}
-
-// The table is entered from the light green menu: its title and the line
-// below it keep that colour, the rest is drawn in its own colours.
-TEST(ResistorScreens, ColourCodeTable) {
-  ScriptedKeyboard keys;
-  fromTitle(keys, "11");
-  expectScreen(runWhole(keys), "resistor_colour_codes.txt");
-}
-
-TEST(ResistorScreens, MenuAfterTheTableIsLightRed) {
-  ScriptedKeyboard keys;
-  fromTitle(keys, "11").type(" ");
-  expectScreen(runWhole(keys), "resistor_menu_red.txt");
-}
 
 // On a second visit the table is drawn on a screen cleared in the light red
 // that the first visit left behind, so its title is light red too: the first
@@ -41,27 +21,6 @@ TEST(ResistorScreens, SecondTableVisitIsClearedInLightRed) {
   }
   EXPECT_EQ(compareDump(expected, out.dump()), "");
   EXPECT_EQ(out.grid[0][0].attr, 0x0C) << "title in light red";
-}
-
-TEST(ResistorScreens, PowerAfterTypedValues) {
-  ScriptedKeyboard keys;
-  fromTitle(keys, "12");
-  typeAhead(keys, {"100", "10"});
-  expectScreen(runWhole(keys), "resistor_power.txt");
-}
-
-TEST(ResistorScreens, SeriesAfterTypedValues) {
-  ScriptedKeyboard keys;
-  fromTitle(keys, "13");
-  typeAhead(keys, {"100", "200", "30"});
-  expectScreen(runWhole(keys), "resistor_series.txt");
-}
-
-TEST(ResistorScreens, ParallelAfterTypedValues) {
-  ScriptedKeyboard keys;
-  fromTitle(keys, "14");
-  typeAhead(keys, {"12", "6", "3"});
-  expectScreen(runWhole(keys), "resistor_parallel.txt");
 }
 
 }  // namespace

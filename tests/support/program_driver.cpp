@@ -38,7 +38,7 @@ ScriptedKeyboard& linesAhead(ScriptedKeyboard& keys, const Lines& lines) {
 
 }  // namespace
 
-Outcome runWhole(ScriptedKeyboard& keys) {
+Outcome runWhole(Keyboard& keys) {
   LastFrame frame;
   Outcome out;
   try {
@@ -83,6 +83,14 @@ void expectScreen(const Outcome& out, const std::string& fixture, TestLine where
     ADD_FAILURE_AT(where.file, where.line) << "screen differs from " << fixture << ":\n"
                                            << diff << "the screen:\n"
                                            << actual;
+  }
+}
+
+void expectInputErrorScreen(const Outcome& out, std::uint8_t clearedIn, TestLine where) {
+  if (const std::string faults = inputErrorScreenFaults(out.grid, out.cursor, clearedIn); !faults.empty()) {
+    ADD_FAILURE_AT(where.file, where.line) << "not the input-error screen:\n"
+                                           << faults << "the screen:\n"
+                                           << out.dump();
   }
 }
 

@@ -51,7 +51,7 @@ struct TestLine {
 
 // The whole program, from the title screen, until the script is used up at
 // a key wait or the run ends.
-Outcome runWhole(ScriptedKeyboard& keys);
+Outcome runWhole(Keyboard& keys);
 
 // A routine of the program (a screen, a menu) on a console of its own,
 // until it returns, the script is used up at a key wait or the run ends.
@@ -88,6 +88,10 @@ ScriptedKeyboard& typeAtWait(ScriptedKeyboard& keys, std::initializer_list<std::
 // The screen of the outcome, cell by cell, glyphs, colours and cursor,
 // against tests/fixtures/<fixture>.
 void expectScreen(const Outcome& out, const std::string& fixture, TestLine where = TestLine::here());
+
+// The outcome shows the input-error screen (inputErrorScreenFaults),
+// cleared in light green unless told otherwise.
+void expectInputErrorScreen(const Outcome& out, std::uint8_t clearedIn = 0x0A, TestLine where = TestLine::here());
 
 // Names the cases of a parameterised test by the name field of each row.
 template <class Row>

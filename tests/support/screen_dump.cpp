@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "console/cp437.hpp"
@@ -121,10 +123,39 @@ bool showsMainMenu(const Grid& g, const Cursor& cursor) {
          rowCodes(g, 14) == "uw keuze ?" && cursor == Cursor{15, 1, false};
 }
 
-bool showsInputErrorScreen(const Grid& g) {
-  return rowCodes(g, 3).starts_with(" FOUTE INVOER......PROBEER OPNIEUW") &&
-         rowCodes(g, 6).starts_with("Druk toets.....");
+std::string inputErrorScreenFaults(const Grid& g, const Cursor& cursor, std::optional<std::uint8_t> clearedIn) {
+  std::string codes;
+  for (int code = 224; code <= 254; ++code) codes += static_cast<char>(code);
+  const std::pair<int, std::string> lines[] = {
+      {1, codes}, {3, " FOUTE INVOER......PROBEER OPNIEUW"}, {6, "Druk toets....."}};
+  std::string faults;
+  int next = 0;
+  for (int row = 1; row <= kRows; ++row) {
+    std::string want;
+    if (next < 3 && lines[next].first == row) want = lines[next++].second;
+    if (rowCodes(g, row) != want) {
+      faults += "row " + std::to_string(row) + " is \"" + trimmedRow(g, row) + "\"\n";
+      continue;
+    }
+    const auto& cells = g[static_cast<std::size_t>(row - 1)];
+    for (std::size_t col = 0; col < cells.size(); ++col) {
+      const bool text = col < want.size();
+      if (text ? cells[col].attr != 0x8E : clearedIn && cells[col].attr != *clearedIn) {
+        faults += "row " + std::to_string(row) + ", column " + std::to_string(col + 1) + ": colour " +
+                  std::to_string(cells[col].attr) + (text ? ", not blinking yellow" : ", not the clearing colour") +
+                  "\n";
+        break;
+      }
+    }
+  }
+  if (cursor != Cursor{7, 1, false}) {
+    faults += "cursor at " + std::to_string(cursor.row) + "," + std::to_string(cursor.col) +
+              (cursor.visible ? " visible" : " hidden") + ", not hidden at 7,1\n";
+  }
+  return faults;
 }
+
+bool showsInputErrorScreen(const Grid& g, const Cursor& cursor) { return inputErrorScreenFaults(g, cursor).empty(); }
 
 bool showsStopScreen(const Grid& g, const Cursor& cursor) {
   return rowCodes(g, 17) == "    PROGRAMMA GESTOPT" && g[16][4].attr == 0x8C && cursor.row == 18 && cursor.col == 1;

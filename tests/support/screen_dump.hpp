@@ -10,6 +10,8 @@
 //   cursor 18 1 visible
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,8 +43,17 @@ std::string fullRow(std::string_view utf8);
 // screen, and the stop screen as the run leaves it (the blinking closing
 // line on row 17, the cursor under it).
 bool showsMainMenu(const Grid& grid, const Cursor& cursor);
-bool showsInputErrorScreen(const Grid& grid);
+bool showsInputErrorScreen(const Grid& grid, const Cursor& cursor);
 bool showsStopScreen(const Grid& grid, const Cursor& cursor);
+
+// What keeps a screen from being the input-error screen, one line each;
+// empty when it is that screen: the 31 glyphs 224 to 254 on row 1, the
+// message on row 3 and the prompt on row 6, each line blinking yellow, every
+// other cell blank, in clearedIn where that is given (the screen is cleared
+// in the colours current at the failure), the cursor hidden at the start of
+// row 7. The one test of that screen for every test.
+std::string inputErrorScreenFaults(const Grid& grid, const Cursor& cursor,
+                                   std::optional<std::uint8_t> clearedIn = std::nullopt);
 
 // tests/fixtures/<name>, and its text (empty when it is missing).
 std::string fixturePath(const std::string& name);

@@ -1,7 +1,7 @@
 // The walk through every screen of the program, read from its data file,
 // tests/fixtures/walk.txt (the format is described at its top). One walk
-// for the screen-walk test, the end-to-end walk, the benchmarks and
-// bench/pty_measure.py.
+// for the walk test, the screen-walk test and the benchmarks, and, read by
+// tests/e2e/walkfile.py, for the end-to-end walks and bench/pty_measure.py.
 #pragma once
 
 #include <algorithm>
@@ -64,6 +64,7 @@ inline std::vector<std::string> walkWords(const std::string& line, int number) {
 
 }  // namespace detail
 
+// The steps that press keys, in order ("start" presses none).
 inline std::vector<WalkStep> readWalk(const std::string& path = std::string(KAP_FIXTURE_DIR) + "/walk.txt") {
   std::ifstream in(path);
   if (!in) throw std::runtime_error("cannot open " + path);
@@ -104,6 +105,20 @@ inline std::vector<WalkStep> readWalk(const std::string& path = std::string(KAP_
     steps.push_back(std::move(step));
   }
   return steps;
+}
+
+// The screen the walk starts with: the fixture its "start" line names.
+inline std::string readWalkStart(const std::string& path = std::string(KAP_FIXTURE_DIR) + "/walk.txt") {
+  std::ifstream in(path);
+  if (!in) throw std::runtime_error("cannot open " + path);
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    if (line.empty() || line[0] == '#') continue;
+    const std::vector<std::string> w = detail::walkWords(line, number);
+    if (w[0] == "start" && w.size() == 2) return w[1];
+    detail::badWalkLine(number, line);  // the start comes before every key
+  }
+  throw std::runtime_error(path + " names no start screen");
 }
 
 }  // namespace kap::test

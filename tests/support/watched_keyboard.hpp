@@ -116,7 +116,7 @@ class WatchedKeyboard final : public Keyboard {
       ++mainMenuWaits;
       if (mainMenuDepth == 0) mainMenuDepth = depth;
     }
-    if (!typing && showsInputErrorScreen(con.grid())) ++errorScreenWaits;
+    if (!typing && showsInputErrorScreen(con.grid(), con.cursor())) ++errorScreenWaits;
   }
 
   struct MenuSeen {

@@ -3,7 +3,9 @@
 // while its output is stalled, by a signal nobody expects, or by a stack
 // overflow. Each time the modes must be exactly as found and the restoring
 // bytes (colours reset, cursor shown, auto-wrap on) must follow the last
-// frame.
+// frame. Then the failures that end a run with one line and status 1: an
+// output that fails (at once, or again and again), keys that cannot be
+// read, a terminal that refuses its modes back; and the starts refused.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -18,7 +20,9 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <utility>
 
+#include "terminal/failure.hpp"
 #include "terminal/terminal.hpp"
 #include "tests/support/vt_screen.hpp"
 #include "tests/terminal/pty.hpp"
@@ -205,65 +209,251 @@ Grid screenWithText() {
   return grid;
 }
 
-TEST(FailedOutput, AFrameThatFailedIsFollowedByAFullRepaint) {
-  BrokenOutput broken;
-  int good[2];
-  int noInput[2];
-  ASSERT_EQ(pipe(good), 0);
-  ASSERT_EQ(pipe(noInput), 0);
-  fcntl(good[0], F_SETFL, O_NONBLOCK);
-  const int out = dup(broken.fd);  // the program's output: failing, then mended
-  {
-    Terminal term(TerminalOptions{noInput[0], out, vt::ColourMode::Ansi16});
-    const Grid first = screenWithText();
-    term.display().present(first, Cursor{1, 1, false});  // lost
-    ASSERT_EQ(dup2(good[1], out), out);
-    Grid second = first;
-    second[24][79] = Cell{'Z', 0x07};
-    term.display().present(second, Cursor{1, 1, false});
-
-    std::string bytes;
-    char buf[4096];
-    for (ssize_t n; (n = read(good[0], buf, sizeof buf)) > 0;) bytes.append(buf, static_cast<std::size_t>(n));
-    // A terminal that never saw the lost frame shows the second one whole.
-    test::VtScreen vt(kCols, kRows);
-    vt.feed(bytes);
-    EXPECT_EQ(test::compareWithGrid(vt, second, vt::ColourMode::Ansi16), "");
-  }
-  for (int fd : {out, good[0], good[1], noInput[0], noInput[1]}) close(fd);
+// Everything the read end of a pipe holds now.
+std::string drain(int fd) {
+  std::string bytes;
+  char buf[4096];
+  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) bytes.append(buf, static_cast<std::size_t>(n));
+  return bytes;
 }
 
-TEST(FailedOutput, AnOutputThatKeepsFailingEndsTheRunWithOneLine) {
+// An output that took a frame, then fails for a while, then works again:
+// the program's output descriptor is turned from one into the other.
+struct FlakyOutput {
+  BrokenOutput broken;
+  int good[2] = {-1, -1};
+  int out = -1;
+  FlakyOutput() {
+    if (pipe(good) != 0) return;
+    fcntl(good[0], F_SETFL, O_NONBLOCK);
+    out = dup(good[1]);
+  }
+  ~FlakyOutput() {
+    for (int fd : {out, good[0], good[1]}) close(fd);
+  }
+  void fail() const { dup2(broken.fd, out); }
+  void mend() const { dup2(good[1], out); }
+};
+
+TEST(FailedOutput, AFrameThatFailedIsFollowedByAFullRepaint) {
+  FlakyOutput output;
+  int noInput[2];
+  ASSERT_EQ(pipe(noInput), 0);
+  {
+    Terminal term(TerminalOptions{noInput[0], output.out, vt::ColourMode::Ansi16});
+    const Grid first = screenWithText();
+    term.display().present(first, Cursor{1, 1, false});
+    test::VtScreen vt(kCols, kRows);
+    vt.feed(drain(output.good[0]));
+    output.fail();
+    Grid second = first;
+    second[0][0] = Cell{'Y', 0x07};
+    term.display().present(second, Cursor{1, 1, false});  // lost
+    output.mend();
+    Grid third = first;
+    third[24][79] = Cell{'Z', 0x07};
+    term.display().present(third, Cursor{1, 1, false});
+    // What the terminal showed of the lost frame is unknown: whatever it
+    // shows, the next frame paints all of it.
+    vt.feed("\x1b[0m\x1b[H\x1b[2J");
+    vt.feed(drain(output.good[0]));
+    EXPECT_EQ(test::compareWithGrid(vt, third, vt::ColourMode::Ansi16), "");
+  }
+  for (int fd : {noInput[0], noInput[1]}) close(fd);
+}
+
+TEST(FailedOutput, AFailedFrameIsPaintedAgainSoonWithoutAKey) {
+  using std::chrono::milliseconds;
+  using std::chrono::steady_clock;
+  Pty pty;
+  ASSERT_GE(pty.tty, 0) << "no pseudo-terminal";
+  FlakyOutput output;
+  Terminal term(TerminalOptions{pty.tty, output.out, vt::ColourMode::Ansi16});
+  const Grid grid = screenWithText();
+  term.display().present(grid, Cursor{1, 1, false});
+  drain(output.good[0]);
+  output.fail();
+  Grid next = grid;
+  next[5][5] = Cell{'Q', 0x0C};
+  const auto failedAt = steady_clock::now();
+  term.display().present(next, Cursor{1, 1, false});  // lost
+  output.mend();
+  // While the program waits for a key, the frame comes again by itself,
+  // about 100 ms later; the key comes only after 600 ms, or once the frame
+  // is there.
+  std::string repaint;
+  steady_clock::time_point repaintedAt{};
+  std::thread user([&] {
+    while (repaint.empty() && steady_clock::now() - failedAt < milliseconds(600)) {
+      std::this_thread::sleep_for(milliseconds(2));
+      repaint = drain(output.good[0]);
+    }
+    repaintedAt = steady_clock::now();
+    [[maybe_unused]] const ssize_t n = write(pty.user, "k", 1);  // read at once by the waiting program
+  });
+  EXPECT_EQ(term.keyboard().nextKey(Wait::ForKey), (Key{'k', 0}));
+  user.join();
+  ASSERT_FALSE(repaint.empty()) << "no repaint before the key";
+  EXPECT_GE(repaintedAt - failedAt, milliseconds(100)) << "not before the delay";
+  test::VtScreen vt(kCols, kRows);
+  vt.feed(repaint);
+  EXPECT_EQ(test::compareWithGrid(vt, next, vt::ColourMode::Ansi16), "") << "the whole frame";
+}
+
+// The process of a test that ends the run: its status and what it wrote
+// on standard error.
+struct Ended {
+  int status = 0;
+  std::string message;
+};
+
+template <typename Run>
+Ended runInChild(Run run) {
+  int err[2];
+  if (pipe(err) != 0) return {};
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(err[1], STDERR_FILENO);
+    run();
+    _exit(0);  // a run that went on
+  }
+  close(err[1]);
+  Ended ended;
+  waitpid(child, &ended.status, 0);
+  char buf[512];
+  for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) ended.message.append(buf, static_cast<std::size_t>(n));
+  close(err[0]);
+  return ended;
+}
+
+TEST(FailedOutput, RepaintsThatKeepFailingEndTheRunWithoutAKey) {
   Pty pty;
   ASSERT_GE(pty.tty, 0) << "no pseudo-terminal";
   const std::string found = modesOf(pty.tty);
-  int err[2];
-  ASSERT_EQ(pipe(err), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    dup2(err[1], STDERR_FILENO);
+  const auto from = std::chrono::steady_clock::now();
+  const Ended ended = runInChild([&] {
+    FlakyOutput output;
+    Terminal term(TerminalOptions{pty.tty, output.out, vt::ColourMode::Ansi16});
+    Grid grid = screenWithText();
+    term.display().present(grid, Cursor{1, 1, false});
+    output.fail();
+    grid[0][0] = Cell{'B', 0x07};
+    term.display().present(grid, Cursor{1, 1, false});
+    term.keyboard().nextKey(Wait::ForKey);  // no key comes
+  });
+  const auto took = std::chrono::steady_clock::now() - from;
+  ASSERT_TRUE(WIFEXITED(ended.status)) << "status " << ended.status;
+  EXPECT_EQ(WEXITSTATUS(ended.status), 1);
+  EXPECT_EQ(ended.message, "kaptorina: de uitvoer naar de terminal mislukt: Broken pipe\n");
+  // The frame and two repaints, 100 ms apart.
+  EXPECT_GE(took, std::chrono::milliseconds(180));
+  EXPECT_LT(took, std::chrono::seconds(2));
+  EXPECT_EQ(modesOf(pty.tty), found) << "terminal modes as found";
+}
+
+TEST(FailedOutput, AnOutputThatNeverTookAFrameEndsTheRunAtTheFirst) {
+  Pty pty;
+  ASSERT_GE(pty.tty, 0) << "no pseudo-terminal";
+  const std::string found = modesOf(pty.tty);
+  const Ended ended = runInChild([&] {
     BrokenOutput broken;
     Terminal term(TerminalOptions{pty.tty, broken.fd, vt::ColourMode::Ansi16});
-    Grid grid = screenWithText();
-    for (int frame = 0; frame < 20; ++frame) {
-      grid[0][0] = Cell{static_cast<std::uint8_t>('A' + frame), 0x07};
-      term.display().present(grid, Cursor{1, 1, false});
-    }
-    _exit(0);  // a run that went on blind
-  }
-  close(err[1]);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  std::string message;
-  char buf[512];
-  for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) message.append(buf, static_cast<std::size_t>(n));
-  close(err[0]);
-  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-  EXPECT_NE(WEXITSTATUS(status), 0);
-  EXPECT_TRUE(message.starts_with("kaptorina: ")) << message;
-  EXPECT_EQ(message.find('\n'), message.size() - 1) << "one line: " << message;
+    const Grid grid = screenWithText();
+    term.display().present(grid, Cursor{1, 1, false});
+    _exit(2);  // went on after it
+  });
+  ASSERT_TRUE(WIFEXITED(ended.status)) << "status " << ended.status;
+  EXPECT_EQ(WEXITSTATUS(ended.status), 1) << "ended at the first frame";
+  EXPECT_EQ(ended.message, "kaptorina: de uitvoer naar de terminal mislukt: Broken pipe\n");
   EXPECT_EQ(modesOf(pty.tty), found) << "terminal modes as found";
+}
+
+// The terminal's modes cannot be set once its descriptor is no terminal
+// any more (ENOTTY): so a terminal that refuses them is made here.
+void noLongerATerminal(int fd) {
+  const int null = open("/dev/null", O_RDWR);
+  dup2(null, fd);
+  close(null);
+}
+
+TEST(RefusedModes, ATerminalThatRefusesItsModesBackEndsTheRunWithOneLine) {
+  Pty pty;
+  ASSERT_GE(pty.tty, 0) << "no pseudo-terminal";
+  const Ended ended = runInChild([&] {
+    const int fd = dup(pty.tty);
+    Terminal term(TerminalOptions{fd, fd, vt::ColourMode::Ansi16});
+    term.display().present(screenWithText(), Cursor{1, 1, false});
+    noLongerATerminal(fd);
+    term.restore();
+  });
+  ASSERT_TRUE(WIFEXITED(ended.status)) << "status " << ended.status;
+  EXPECT_EQ(WEXITSTATUS(ended.status), 1) << "no success";
+  EXPECT_EQ(ended.message, "kaptorina: het terugzetten van de terminal mislukt: Inappropriate ioctl for device\n");
+}
+
+struct BrokenInputCase {
+  const char* name;
+  const char* path;  // opened as the input
+  int flags;
+  const char* line;
+};
+void PrintTo(const BrokenInputCase& c, std::ostream* os) { *os << c.name; }
+
+class BrokenInput : public ::testing::TestWithParam<BrokenInputCase> {};
+
+// Keys that cannot be read are no end of the keys: the run ends as failed.
+TEST_P(BrokenInput, EndsTheRunWithOneLine) {
+  const BrokenInputCase& c = GetParam();
+  const Ended ended = runInChild([&] {
+    const int in = open(c.path, c.flags);
+    const int out = open("/dev/null", O_WRONLY);
+    Terminal term(TerminalOptions{in, out, vt::ColourMode::Ansi16});
+    term.display().present(screenWithText(), Cursor{1, 1, false});
+    term.keyboard().nextKey(Wait::ForKey);
+    _exit(term.keyboard().inputEnded() ? 3 : 4);  // taken for an end of the keys, or a key
+  });
+  ASSERT_TRUE(WIFEXITED(ended.status)) << "status " << ended.status;
+  EXPECT_EQ(WEXITSTATUS(ended.status), 1);
+  EXPECT_EQ(ended.message, c.line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, BrokenInput,
+    ::testing::Values(BrokenInputCase{"Directory", "/", O_RDONLY | O_DIRECTORY,
+                                      "kaptorina: het lezen van de toetsen mislukt: Is a directory\n"},
+                      BrokenInputCase{"OpenForWritingOnly", "/dev/null", O_WRONLY,
+                                      "kaptorina: het lezen van de toetsen mislukt: Bad file descriptor\n"}),
+    [](const ::testing::TestParamInfo<BrokenInputCase>& param) { return std::string(param.param.name); });
+
+struct StartCase {
+  const char* name;
+  bool keysFromTerminal;
+  bool outputOpen;
+  bool outputTerminal;
+  const char* term;
+  bool refused;
+};
+
+TEST(WrongStart, OnlyAStartThatCannotBeServedIsRefused) {
+  const StartCase cases[] = {
+      {"both on a terminal", true, true, true, "xterm-256color", false},
+      {"TERM unset", true, true, true, nullptr, false},
+      {"keys from a pipe, screen on a terminal", false, true, true, "xterm", false},
+      {"both redirected", false, true, false, "xterm", false},
+      {"both redirected, TERM=dumb", false, true, false, "dumb", false},
+      {"closed output: the first frame fails", true, false, false, "xterm", false},
+      {"keys from a terminal, screen into a file", true, true, false, "xterm", true},
+      {"TERM=dumb on a terminal", true, true, true, "dumb", true},
+      {"TERM=dumb, keys from a pipe", false, true, true, "dumb", true},
+  };
+  for (const StartCase& c : cases) {
+    const auto why = wrongStart(c.keysFromTerminal, c.outputOpen, c.outputTerminal, c.term);
+    EXPECT_EQ(why.has_value(), c.refused) << c.name;
+    if (why) {
+      EXPECT_TRUE(why->starts_with("kaptorina: ")) << c.name;
+      EXPECT_EQ(why->find('\n'), std::string_view::npos) << c.name << ": one line";
+    }
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "tests/terminal/pty.hpp"
 #include "vt/key_decoder.hpp"
@@ -205,6 +206,40 @@ TEST(TerminalPipeInput, AFloodOfKeysArrivesWholeAndInOrder) {
     while (auto k = kb.nextKey(Wait::ForKey)) got += static_cast<char>(k->code);
     EXPECT_EQ(got.size(), typed.size());
     EXPECT_TRUE(got == typed) << "keys lost or out of order";
+  }
+  close(fds[0]);
+}
+
+// Read at every break point too, so that the type-ahead stays full: what
+// does not fit waits in the kernel, also where the bytes of a sequence
+// broken off by the next byte give more keys than there are bytes.
+TEST(TerminalPipeInput, AFullTypeAheadLeavesTheRestInTheKernelAndLosesNoKey) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  Sink out;
+  // a, b, Up, c, then Alt+] and Esc broken off by Ctrl+A, and Ctrl+A.
+  const std::string unit = "ab\x1b[Ac\x1b]\x1b\x01";
+  const std::vector<Key> unitKeys = {plain('a'), plain('b'), Key{0, 72}, plain('c'), Key{0, 27}, Key{27, 1}, Key{1, 0}};
+  std::string typed;
+  std::vector<Key> expected;
+  for (int i = 0; i < 3000; ++i) {
+    typed += unit;
+    expected.insert(expected.end(), unitKeys.begin(), unitKeys.end());
+  }
+  {
+    Terminal term(TerminalOptions{fds[0], out.fd, vt::ColourMode::Ansi16});
+    Keyboard& kb = term.keyboard();
+    ASSERT_EQ(write(fds[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    close(fds[1]);
+    std::vector<Key> got;
+    for (;;) {
+      kb.pollBreak();
+      const auto k = kb.nextKey(Wait::ForKey);
+      if (!k) break;
+      got.push_back(*k);
+    }
+    EXPECT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected) << "keys lost or out of order";
   }
   close(fds[0]);
 }

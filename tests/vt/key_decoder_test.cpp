@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -283,6 +285,44 @@ TEST(KeyDecoder, AControlStringIsDroppedUpToItsBound) {
   EXPECT_EQ(decode("\x1b]" + payload + "\x07x"), Keys{"x"});
   const Keys past = decode("\x1b]" + payload + "bc");
   EXPECT_EQ(past, Keys{"c"});
+}
+
+// The bound a reader with room for n keys relies on: bytes fed in any
+// chunks give at most one key each, besides keysOpen() of the sequence open
+// before the chunk; the expiry of a sequence gives no more than keysOpen().
+TEST(KeyDecoder, NoChunkGivesMoreKeysThanItsBytesAndTheOpenSequence) {
+  const std::string alphabet =
+      "\x1b[O]P;1~A\x01\x07\r\x7f\x9b\x9c\xc2\xe2\x94"
+      "aZ5\x1c";
+  std::mt19937 rng(7);
+  // First the worst case: a string opened and broken off by an Esc, then a
+  // control byte, which gives the Alt key, the Esc and itself.
+  std::vector<std::string> chunks = {"\x1b]\x1b", "\x01", "\x1b", "\x1b", "\x1b]", "\x07"};
+  for (int chunk = 0; chunk < 20000; ++chunk) {
+    std::string bytes(1 + rng() % 6, ' ');
+    for (char& c : bytes) c = alphabet[rng() % alphabet.size()];
+    chunks.push_back(bytes);
+  }
+  KeyDecoder d(KeyDecoder::SignalKeys{0x1C, 0x1A});
+  auto now = t0;
+  std::size_t most = 0;  // the most keys a chunk gave beyond its bytes
+  for (std::size_t chunk = 0; chunk < chunks.size(); ++chunk) {
+    const std::size_t open = d.keysOpen();
+    for (const char c : chunks[chunk]) d.feed(static_cast<std::uint8_t>(c), now);
+    std::size_t keys = 0;
+    while (d.take()) ++keys;
+    ASSERT_LE(keys, chunks[chunk].size() + open) << "chunk " << chunk;
+    if (keys > chunks[chunk].size()) most = std::max(most, keys - chunks[chunk].size());
+    if (chunk >= 2 && (chunk < 6 || rng() % 4 == 0)) {
+      const std::size_t stillOpen = d.keysOpen();
+      now += KeyDecoder::kEscDelay;
+      d.expire(now);
+      keys = 0;
+      while (d.take()) ++keys;
+      ASSERT_LE(keys, stillOpen) << "expiry after chunk " << chunk;
+    }
+  }
+  EXPECT_EQ(most, 2u) << "the bound is reached";
 }
 
 TEST(KeyDecoder, ClearDropsKeysAndAnOpenSequence) {

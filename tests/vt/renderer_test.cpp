@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "console/cp437.hpp"
 #include "tests/support/vt_screen.hpp"
+#include "vt/modes.hpp"
 
 namespace kap::vt {
 namespace {
@@ -348,6 +350,32 @@ TEST(Renderer, TheCursorsCellCarriesTheConsolesColourWhileTheCursorIsVisible) {
     vt.feed(r.render(g, Cursor{8, 1, false}));  // hidden again: nothing of it is left
     EXPECT_EQ(compareWithGrid(vt, g, mode), "");
     EXPECT_TRUE(vt.errors.empty()) << vt.errors.front();
+  }
+}
+
+std::size_t occurrences(std::string_view text, std::string_view part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
+// Entering writes the modes, and the first frame after it (at the start,
+// and again after a resume) paints everything without setting one again.
+TEST(Renderer, EnteringAndTheFirstFrameSetEachModeOnce) {
+  Renderer r(ColourMode::Ansi16);
+  VtScreen vt(kCols, kRows);
+  for (const Cursor cursor : {Cursor{1, 1, false}, Cursor{7, 5, true}}) {
+    std::string out;
+    r.enter(out);
+    EXPECT_TRUE(out.starts_with(kEnterSequence.view()));
+    r.render(menuScreen(), cursor, out);
+    vt.feed(out);
+    EXPECT_EQ(occurrences(out, kAutoWrapOff), 1u);
+    EXPECT_EQ(occurrences(out, kCursorHidden), 1u);
+    EXPECT_EQ(occurrences(out, kCursorShown), cursor.visible ? 1u : 0u);
+    EXPECT_TRUE(vt.errors.empty()) << vt.errors.front();
+    EXPECT_EQ(compareWithGrid(vt, menuScreen(), ColourMode::Ansi16), "");
+    EXPECT_EQ(vt.cursorVisible, cursor.visible);
   }
 }
 

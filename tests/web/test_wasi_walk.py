@@ -26,8 +26,7 @@ def first_difference(a, b):
 
 class SameBytesAsTheNativeProgram(unittest.TestCase):
     def walk(self, program, colours, env):
-        test_walk.BINARY = program
-        return test_walk.WalkThroughEveryScreen().walk("%s %s" % (colours, os.path.basename(program)), env)
+        return test_walk.walk_in_tmux(program, "%s %s" % (colours, os.path.basename(program)), env)
 
     def compare(self, colours, env):
         native = self.walk(NATIVE, colours, env)

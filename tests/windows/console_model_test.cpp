@@ -1,9 +1,11 @@
 // The Windows console's rules below the API: cells and attributes, the
-// colour table, the blink timing, key events, the type-ahead and the notice.
+// colour table, the blink timing, key events, how they fill the type-ahead,
+// and the notice.
 #include "windows/console_model.hpp"
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -210,58 +212,50 @@ TEST(KeyEventTest, EveryKindOfKeyAsThePcGivesIt) {
 }
 
 // --- Type-ahead -----------------------------------------------------------------
+// The order of keys and the break is the type-ahead's own (tests/host); here
+// only how key events go into it, and how many records are taken at a time.
 
-std::string drain(TypeAhead& q) {
+std::string drain(host::TypeAhead& q) {
   std::string s;
   while (auto k = q.take()) s += static_cast<char>(k->code);
   return s;
 }
 
-TEST(TypeAheadTest, KeysInOrderAndAutoRepeatBoundedByTheLimit) {
-  TypeAhead q;
+TEST(TypeAheadTest, KeyEventsGoInAsOftenAsPressedAndTheBreakInItsPlace) {
+  host::TypeAhead q;
   q.startBatch();
-  q.add(key('1', 2));
-  q.add(kNothing);
-  q.add(key('2', 3, 2));
+  queueInput(key('1', 2), q);
+  queueInput(kNothing, q);
+  queueInput(key('2', 3, 2), q);
+  queueInput(kBreak, q);
+  EXPECT_FALSE(q.takeBreak()) << "behind the keys of its batch";
   EXPECT_EQ(drain(q), "122");
-  q.add(key('z', 44, 10000));
-  EXPECT_EQ(q.size(), TypeAhead::kLimit);
-  EXPECT_TRUE(q.full());
-  q.clear();
-  EXPECT_EQ(q.size(), 0u);
-  EXPECT_FALSE(q.takeBreak());
+  EXPECT_TRUE(q.takeBreak());
+  queueInput(key('z', 44, 10000), q);
+  EXPECT_EQ(q.size(), host::TypeAhead::kLimit) << "an auto-repeat bounded by the limit";
 }
 
-TEST(TypeAheadTest, ABreakComesDueAfterTheKeysReadBeforeItInTheSameBatch) {
-  TypeAhead q;
-  // Alone in its batch: due at once, whatever is still queued.
-  q.startBatch();
-  q.add(key('a', 30));
-  q.startBatch();
-  q.add(kBreak);
-  EXPECT_TRUE(q.takeBreak());
-  EXPECT_FALSE(q.takeBreak());
-  drain(q);
-
-  // Behind "12" in one batch: due once both are taken.
-  q.startBatch();
-  q.add(key('1', 2));
-  q.add(key('2', 3));
-  q.add(kBreak);
-  q.add(key('3', 4));
-  EXPECT_FALSE(q.takeBreak());
+TEST(TypeAheadTest, RecordsAreTakenOnlyAsFarAsTheTypeAheadHasRoom) {
+  host::TypeAhead q;
+  const KeyInput records[] = {key('1', 2), kNothing, key('2', 3, 3), kBreak, key('3', 4)};
+  EXPECT_EQ(recordsThatFit(records, q), 5u) << "an empty type-ahead takes them all";
+  q.add(Key{'x', 45}, static_cast<int>(host::TypeAhead::kLimit) - 4);  // room for 4 keys
+  EXPECT_EQ(recordsThatFit(records, q), 4u) << "the break takes no room";
+  q.add(Key{'x', 45});
+  EXPECT_EQ(recordsThatFit(records, q), 2u) << "the repeated key does not fit whole: it waits";
+  q.add(Key{'x', 45}, 3);
+  EXPECT_EQ(recordsThatFit(records, q), 0u) << "full: everything waits in the console's buffer";
+  q.hold(true);
+  EXPECT_EQ(recordsThatFit(records, q), 5u) << "held: every record is read, so that the break is seen";
+  q.hold(false);
   q.take();
-  EXPECT_FALSE(q.takeBreak());
-  q.take();
-  EXPECT_TRUE(q.takeBreak());
-  EXPECT_EQ(drain(q), "3");
-
-  // Dropping the type-ahead leaves nothing to wait for.
-  q.startBatch();
-  q.add(key('1', 2));
-  q.add(kBreak);
+  EXPECT_EQ(recordsThatFit(std::span<const KeyInput>(records + 1, 4), q), 1u) << "records of no key fit anywhere";
+  // More repeats than the type-ahead can ever hold: taken once it is empty,
+  // never left to block the input.
+  const KeyInput huge[] = {key('z', 44, 10000), key('1', 2)};
+  EXPECT_EQ(recordsThatFit(huge, q), 0u);
   q.clear();
-  EXPECT_TRUE(q.takeBreak());
+  EXPECT_EQ(recordsThatFit(huge, q), 1u);
 }
 
 // --- The notice -----------------------------------------------------------------

@@ -1,4 +1,4 @@
-#include "windows/windows_console.hpp"
+#include "windows/console.hpp"
 
 #include <windows.h>
 
@@ -10,6 +10,7 @@
 #include <cstring>
 #include <exception>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -41,11 +42,10 @@ using Clock = std::chrono::steady_clock;
 // What the control handler records; the key wait acts on it. The handler
 // runs on a thread of its own that the system starts.
 std::atomic<bool> g_break{false};
-std::atomic<bool> g_end{false};
-std::atomic<int> g_ctrlC{0};  // Ctrl+C key presses that came as a control event  // the window is closed, the user logs
-                              // off, the system shuts down
-HANDLE g_wake = nullptr;      // set by the handler: the key wait looks again
-HANDLE g_restored = nullptr;  // set once the console is handed back
+std::atomic<bool> g_end{false};  // the window is closed, the user logs off, the system shuts down
+std::atomic<int> g_ctrlC{0};     // Ctrl+C key presses that came as a control event
+HANDLE g_wake = nullptr;         // set by the handler: the key wait looks again
+HANDLE g_restored = nullptr;     // set once the console is handed back
 
 BOOL WINAPI onControl(DWORD event) {
   switch (event) {
@@ -131,7 +131,7 @@ COORD cellOf(const WindowArea& w, int row, int col) {
 
 }  // namespace
 
-struct WindowsConsole::Impl {
+struct Console::Impl {
   class ConsoleDisplay final : public Display {
    public:
     explicit ConsoleDisplay(Impl& impl) : impl_(impl) {}
@@ -249,6 +249,9 @@ struct WindowsConsole::Impl {
     const auto w = window();
     if (!w) return;
     fits = fitsGrid(*w);
+    // Behind the notice keys would act on a screen nobody sees: held.
+    queue.hold(!fits);
+    takeDueBreak();
     const bool visible = finalFrame || !blinking || blinkVisibleAt(Clock::now() - epoch);
     switch (nextDrawStep(shown, *w, lastGrid, lastCursor, visible, finalFrame)) {
       case DrawStep::Nothing: return;
@@ -317,8 +320,9 @@ struct WindowsConsole::Impl {
 
   // --- Input ----------------------------------------------------------------
 
-  // Reads every event the console's input holds right now, without
-  // waiting, up to the type-ahead limit.
+  // Reads the events the console's input holds right now, without waiting,
+  // as far as the type-ahead takes them (host/type_ahead.hpp); the rest
+  // waits in the console's input buffer until the program catches up.
   void pump() {
     if (ended) return;
     if (g_end) {
@@ -328,38 +332,50 @@ struct WindowsConsole::Impl {
     // Everything found at one look arrived together, however many reads
     // it takes.
     queue.startBatch();
-    for (int n = g_ctrlC.exchange(0); n > 0; --n) queue.add(KeyInput{KeyInput::Kind::Key, Key{3, 46}, 1});
+    for (int n = g_ctrlC.exchange(0); n > 0; --n) queue.add(Key{3, 46});
     INPUT_RECORD records[128];
-    while (!queue.full()) {
-      DWORD available = 0;
-      if (!GetNumberOfConsoleInputEvents(in, &available)) {
-        ended = true;
-        return;
-      }
-      if (available == 0) return;
+    KeyInput inputs[std::size(records)];
+    for (;;) {
+      const std::size_t limit = std::min(std::size(records), queue.readLimit());
+      if (limit == 0) break;
       DWORD n = 0;
-      if (!ReadConsoleInputW(in, records, static_cast<DWORD>(std::size(records)), &n) || n == 0) {
+      if (!PeekConsoleInputW(in, records, static_cast<DWORD>(limit), &n)) {
         ended = true;
-        return;
+        break;
       }
+      if (n == 0) break;
       for (DWORD i = 0; i < n; ++i) {
         const INPUT_RECORD& r = records[i];
+        inputs[i] = KeyInput{};
         if (r.EventType == KEY_EVENT) {
           const KEY_EVENT_RECORD& k = r.Event.KeyEvent;
-          queue.add(keyInputOf(KeyEvent{k.bKeyDown != 0, k.wRepeatCount, k.wVirtualKeyCode, k.wVirtualScanCode,
-                                        static_cast<char16_t>(k.uChar.UnicodeChar), k.dwControlKeyState}));
+          inputs[i] = keyInputOf(KeyEvent{k.bKeyDown != 0, k.wRepeatCount, k.wVirtualKeyCode, k.wVirtualScanCode,
+                                          static_cast<char16_t>(k.uChar.UnicodeChar), k.dwControlKeyState});
         }
         // Window size, focus and menu events: the size is looked at anew
         // after every wake-up.
       }
-      if (queue.takeBreak()) g_break = true;
+      const std::size_t take = recordsThatFit(std::span<const KeyInput>(inputs, n), queue);
+      if (take == 0) break;
+      // The records looked at are the oldest ones; only this program reads them.
+      DWORD taken = 0;
+      if (!ReadConsoleInputW(in, records, static_cast<DWORD>(take), &taken) || taken == 0) {
+        ended = true;
+        break;
+      }
+      for (DWORD i = 0; i < taken; ++i) queueInput(inputs[i], queue);
+      if (taken < n) break;  // the rest does not fit now
     }
+    takeDueBreak();
+  }
+
+  void takeDueBreak() {
+    if (queue.takeBreak()) g_break = true;
   }
 
   std::optional<Key> takeKey() {
-    if (!fits) return std::nullopt;  // keys wait while the notice shows
-    auto key = queue.take();
-    if (queue.takeBreak()) g_break = true;
+    auto key = queue.take();  // nothing while the keys are held
+    takeDueBreak();
     return key;
   }
 
@@ -377,18 +393,17 @@ struct WindowsConsole::Impl {
       // is too small.
       const auto sleep = keyWaitTimeout(fits, blinking, Clock::now() - epoch);
       const DWORD timeout = sleep ? static_cast<DWORD>(sleep->count()) : INFINITE;
-      // With the type-ahead full, or while the window is too small, the
-      // console's input may stay unread: then only the control events and
-      // the timeout can end the wait.
+      // With the type-ahead full the console's input stays unread: then
+      // only the control events and the timeout can end the wait.
       HANDLE handles[2] = {g_wake, in};
-      const DWORD count = queue.full() ? 1 : 2;
+      const DWORD count = queue.readLimit() == 0 ? 1 : 2;
       WaitForMultipleObjects(count, handles, FALSE, timeout);
     }
   }
 
   void discardTypeAhead() {
     queue.clear();
-    if (queue.takeBreak()) g_break = true;
+    takeDueBreak();
     FlushConsoleInputBuffer(in);
   }
 
@@ -412,7 +427,7 @@ struct WindowsConsole::Impl {
   bool ownOut = false;
   bool ended = false;     // no key can ever come again
   bool finished = false;  // handed back for good
-  TypeAhead queue;
+  host::TypeAhead queue;
   Clock::time_point epoch;
 
   bool presented = false;
@@ -430,13 +445,13 @@ struct WindowsConsole::Impl {
   ConsoleKeyboard keyboard;
 };
 
-WindowsConsole::WindowsConsole() : impl_(std::make_unique<Impl>()) {}
+Console::Console() : impl_(std::make_unique<Impl>()) {}
 
-WindowsConsole::~WindowsConsole() = default;
+Console::~Console() = default;
 
-Display& WindowsConsole::display() { return impl_->display; }
-Keyboard& WindowsConsole::keyboard() { return impl_->keyboard; }
+Display& Console::display() { return impl_->display; }
+Keyboard& Console::keyboard() { return impl_->keyboard; }
 
-void WindowsConsole::restore() { impl_->leave(); }
+void Console::restore() { impl_->leave(); }
 
 }  // namespace kap::win

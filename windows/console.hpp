@@ -9,7 +9,9 @@
 // something changed; blinking glyphs go off and on while the program waits
 // for a key, on a timer that runs only while some glyph blinks. A window
 // smaller than 80 x 25 shows a notice instead and holds the keys until it
-// is large enough. Ctrl+Break records the break request, through the
+// is large enough. Keys typed ahead wait in the type-ahead
+// (host/type_ahead.hpp); what it has no room for waits in the console's
+// own input buffer. Ctrl+Break records the break request, through the
 // console's control handler or as a VK_CANCEL key; Ctrl+C is the key 3.
 // Closing the window, logging off or shutting down end the input, and so
 // the run.
@@ -18,7 +20,7 @@
 // the PC palette set, the cursor visible at the console's cursor in the size
 // it had, and the input mode as it was found.
 //
-// Only one WindowsConsole can exist at a time: the control handler is per
+// Only one Console can exist at a time: the control handler is per
 // process.
 #pragma once
 
@@ -29,12 +31,12 @@
 
 namespace kap::win {
 
-class WindowsConsole {
+class Console {
  public:
-  WindowsConsole();
-  ~WindowsConsole();
-  WindowsConsole(const WindowsConsole&) = delete;
-  WindowsConsole& operator=(const WindowsConsole&) = delete;
+  Console();
+  ~Console();
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
 
   Display& display();
   Keyboard& keyboard();

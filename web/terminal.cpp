@@ -1,16 +1,15 @@
-#include "web/web_terminal.hpp"
+#include "web/terminal.hpp"
 
 #include <wasi/api.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "host/quit_key_order.hpp"
+#include "host/type_ahead.hpp"
 #include "vt/key_decoder.hpp"
 #include "vt/modes.hpp"
 #include "vt/renderer.hpp"
@@ -24,10 +23,6 @@ using Clock = KeyDecoder::Clock;
 constexpr __wasi_fd_t kIn = 0;
 constexpr __wasi_fd_t kOut = 1;
 constexpr std::uint8_t kQuitByte = 0x1C;  // Ctrl+\, the break combination
-
-// Keys typed ahead and not yet taken; beyond this the input waits with the
-// host until the program catches up.
-constexpr std::size_t kTypeAheadLimit = 4096;
 
 enum class Input { Ready, Nothing, Ended };
 
@@ -86,9 +81,11 @@ struct Terminal::Impl {
    public:
     explicit WebKeyboard(Impl& impl) : impl_(impl) {}
     std::optional<Key> nextKey(Wait wait) override { return impl_.nextKey(wait); }
-    bool inputEnded() const override { return impl_.ended && !impl_.decoder.hasKey(); }
-    // A quit key typed behind other keys is seen at the next break point.
-    bool breakRequested() const override {
+    bool inputEnded() const override { return impl_.ended && impl_.typeAhead.empty(); }
+    bool breakRequested() const override { return impl_.breakRequest; }
+    // A quit key typed behind other keys is seen here, at the next break
+    // point, and not only once the keys before it have been taken.
+    bool pollBreak() override {
       impl_.pump();
       return impl_.breakRequest;
     }
@@ -100,7 +97,7 @@ struct Terminal::Impl {
   };
 
   Impl()
-      : renderer(vt::colourModeFor(std::getenv("COLORTERM"), std::getenv("TERM"), std::getenv("NO_COLOR"))),
+      : renderer(vt::colourModeFromEnvironment()),
         decoder(KeyDecoder::SignalKeys{kQuitByte, std::nullopt}),
         display(*this),
         keyboard(*this) {
@@ -111,8 +108,9 @@ struct Terminal::Impl {
       foundFlags = stat.fs_flags;
       nonBlocking = __wasi_fd_fdstat_set_flags(kIn, stat.fs_flags | __WASI_FDFLAGS_NONBLOCK) == 0;
     }
-    writeAll(vt::kEnterSequence.view());  // auto-wrap off, cursor hidden
-    renderer.invalidate();
+    std::string enter;
+    renderer.enter(enter);  // auto-wrap off, cursor hidden
+    writeAll(enter);
   }
 
   ~Impl() { leave(); }
@@ -122,7 +120,7 @@ struct Terminal::Impl {
     left = true;
     std::string out;
     renderer.leave(lastCursor, out);
-    for (std::size_t i = vt::kModeChanges.size(); i-- > 0;) out += vt::kModeChanges[i].undo;
+    out += vt::kLeaveSequence.view();
     writeAll(out);
     if (nonBlocking) (void)__wasi_fd_fdstat_set_flags(kIn, foundFlags);
   }
@@ -135,11 +133,12 @@ struct Terminal::Impl {
     writeAll(frame);
   }
 
-  // Reads every byte the input holds right now into the decoder, without
-  // waiting. Returns whether the input was found empty (or ended), so that
-  // an open Esc may time out.
+  // Reads every byte the input holds right now into the type-ahead, without
+  // waiting, as far as it takes them: beyond that the input waits with the
+  // host until the program catches up. Returns whether the input was found
+  // empty (or ended), so that an open Esc may time out.
   bool pump() {
-    while (!ended && decoder.queued() < kTypeAheadLimit) {
+    while (!ended && readLimit() > 0) {
       if (!nonBlocking) {
         const Input in = pollInput(std::chrono::nanoseconds{0});
         if (in == Input::Ended) endOfInput();
@@ -150,10 +149,14 @@ struct Terminal::Impl {
     return ended;
   }
 
-  // One read into the decoder; false when the input holds nothing now.
+  // A byte gives at most one key, besides those an open sequence may still
+  // give.
+  std::size_t readLimit() const { return typeAhead.readLimit(decoder.keysOpen()); }
+
+  // One read into the type-ahead; false when the input holds nothing now.
   bool readInput() {
     std::uint8_t buf[4096];
-    __wasi_iovec_t iov{buf, sizeof buf};
+    __wasi_iovec_t iov{buf, std::min(sizeof buf, readLimit())};
     __wasi_size_t n = 0;
     const __wasi_errno_t err = __wasi_fd_read(kIn, &iov, 1, &n);
     const auto now = Clock::now();
@@ -163,17 +166,24 @@ struct Terminal::Impl {
       endOfInput();  // the input is closed, or the page's terminal is gone
       return false;
     }
-    // A quit key waits behind the keys typed before it (quit_key_order.hpp).
-    const std::size_t atRead = decoder.queued();
+    // A quit key waits behind the keys typed before it (host/type_ahead.hpp).
+    typeAhead.startBatch();
     for (__wasi_size_t i = 0; i < n; ++i) {
       decoder.feed(buf[i], now);
-      if (decoder.takeBreak() && quitOrder.quitKeyRead(atRead, decoder.queued())) breakRequest = true;
+      queueDecoded();
+      if (decoder.takeBreak()) typeAhead.addBreak();
     }
+    if (typeAhead.takeBreak()) breakRequest = true;
     return true;
+  }
+
+  void queueDecoded() {
+    while (const auto key = decoder.take()) typeAhead.add(*key);
   }
 
   void endOfInput() {
     decoder.finish();
+    queueDecoded();
     ended = true;
   }
 
@@ -182,8 +192,11 @@ struct Terminal::Impl {
       if (auto key = takeKey()) return key;
       if (ended) return std::nullopt;
       if (wait == Wait::ForKeyOrBreak && breakRequest) return std::nullopt;
-      if (pump()) decoder.expire(Clock::now());
-      if (decoder.hasKey() || ended) continue;
+      if (pump()) {
+        decoder.expire(Clock::now());
+        queueDecoded();
+      }
+      if (!typeAhead.empty() || ended) continue;
       if (wait == Wait::ForKeyOrBreak && breakRequest) continue;
       if (wait == Wait::None) return takeKey();
 
@@ -196,8 +209,8 @@ struct Terminal::Impl {
   }
 
   std::optional<Key> takeKey() {
-    auto key = decoder.take();
-    if (key && quitOrder.keyTaken()) breakRequest = true;
+    auto key = typeAhead.take();
+    if (typeAhead.takeBreak()) breakRequest = true;
     return key;
   }
 
@@ -214,12 +227,13 @@ struct Terminal::Impl {
       if (err != 0 || n == 0) endOfInput();
     }
     decoder.clear();
-    if (quitOrder.queueDropped()) breakRequest = true;
+    typeAhead.clear();
+    if (typeAhead.takeBreak()) breakRequest = true;
   }
 
   vt::Renderer renderer;
   KeyDecoder decoder;
-  host::QuitKeyOrder quitOrder;
+  host::TypeAhead typeAhead;
   bool breakRequest = false;
   bool ended = false;
   bool left = false;
