@@ -41,11 +41,14 @@ list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES KAP_WASM_SYSROOT)
 
 # No C++ exceptions on this target (Debian's wasm libc++abi has none, and
 # there is no wasm libunwind): the non-local exits use setjmp/longjmp, which
-# clang lowers to wasm with -wasm-enable-sjlj (see console/nonlocal_exit.hpp).
+# clang lowers with -enable-emscripten-sjlj (see console/nonlocal_exit.hpp):
+# a longjmp is an exception of the host's, caught by small invoke_* functions
+# the host gives, so that the module needs no exception instructions, which
+# binaryen's Asyncify cannot transform.
 # -fno-exceptions is not given, since it also rejects the throw of compile-time
 # checks in consteval code; libc++ is told instead that it has no exceptions
 # (its failures abort), and a throw of ours that could run fails to link.
-set(CMAKE_CXX_FLAGS_INIT "-mllvm -wasm-enable-sjlj -D_LIBCPP_NO_EXCEPTIONS")
+set(CMAKE_CXX_FLAGS_INIT "-mllvm -enable-emscripten-sjlj -D_LIBCPP_NO_EXCEPTIONS")
 # The link sees the compile flags too; the -mllvm one is for code generation.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-fuse-ld=lld -Wno-unused-command-line-argument")
 

@@ -59,11 +59,15 @@ template <class Failure>
 
 #include <cstdint>
 
-// wasi-libc has no <setjmp.h>; clang's -wasm-enable-sjlj lowers calls of
-// these two names, with the runtime in web/sjlj_runtime.cpp.
+// wasi-libc has no <setjmp.h>; clang's -enable-emscripten-sjlj lowers calls
+// of these two names, with the runtime in web/sjlj_runtime.cpp. A longjmp
+// skips the epilogues that would give back the stack of the frames it
+// leaves: the landing sets the stack pointer back itself.
 extern "C" {
 int setjmp(std::uint32_t* env) __attribute__((returns_twice));
 [[noreturn]] void longjmp(std::uint32_t* env, int value);
+std::uintptr_t kap_stack_pointer();
+void kap_set_stack_pointer(std::uintptr_t sp);
 }
 
 namespace kap {
@@ -78,7 +82,9 @@ bool landIfLeft(Body&& body) {
   static_assert(kLeftWithoutCleanup<std::remove_cvref_t<Body> >);
   std::uint32_t here[2] = {};
   std::uint32_t* const outer = detail::landing<Failure>;
+  const std::uintptr_t stack = kap_stack_pointer();
   if (setjmp(here) != 0) {
+    kap_set_stack_pointer(stack);
     detail::landing<Failure> = outer;
     return true;
   }

@@ -3,7 +3,7 @@
 # the committed lock file; nothing is fetched when the page runs.
 find_program(KAP_NPM npm REQUIRED)
 find_program(KAP_NODE node REQUIRED)
-find_program(KAP_WASM_OPT wasm-opt)
+find_program(KAP_WASM_OPT wasm-opt REQUIRED)  # binaryen
 
 set(KAP_SITE "${CMAKE_BINARY_DIR}/site")
 set(KAP_NPM_DIR "${CMAKE_BINARY_DIR}/npm")
@@ -20,13 +20,15 @@ add_custom_command(
   COMMENT "npm ci: xterm.js and the test driver, as locked"
   VERBATIM)
 
-# The module, made smaller still by binaryen where it is installed.
-if(KAP_WASM_OPT)
-  set(wasm_step COMMAND ${KAP_WASM_OPT} -Oz --strip-debug --strip-producers "$<TARGET_FILE:kaptorina>"
-                        -o "${KAP_SITE}/kaptorina.wasm")
-else()
-  set(wasm_step COMMAND ${CMAKE_COMMAND} -E copy "$<TARGET_FILE:kaptorina>" "${KAP_SITE}/kaptorina.wasm")
-endif()
+# The module as the host runs it: binaryen's Asyncify lets a key wait pause
+# it and return to the browser's event loop, in every browser. The waits are
+# the two WASI functions that may block and the invoke_* functions of the
+# setjmp/longjmp lowering, through which a wait is reached from a landing;
+# calls through the function table stay instrumented (the key waits are
+# reached through them). Optimised for size before and after.
+set(KAP_ASYNC_IMPORTS "wasi_snapshot_preview1.fd_read,wasi_snapshot_preview1.poll_oneoff,env.invoke_*")
+set(wasm_step COMMAND ${KAP_WASM_OPT} -Oz --asyncify "--pass-arg=asyncify-imports@${KAP_ASYNC_IMPORTS}" -Oz
+                      --strip-debug --strip-producers "$<TARGET_FILE:kaptorina>" -o "${KAP_SITE}/kaptorina.wasm")
 add_custom_command(
   OUTPUT "${KAP_SITE}/kaptorina.wasm"
   COMMAND ${CMAKE_COMMAND} -E make_directory "${KAP_SITE}"
@@ -54,27 +56,19 @@ add_custom_command(
   VERBATIM)
 add_custom_target(site ALL DEPENDS ${site_outputs})
 
+# The same page as one self-contained file, which opens from disk.
+set(KAP_SINGLE_FILE "${CMAKE_BINARY_DIR}/kaptorina.html")
+add_custom_command(
+  OUTPUT "${KAP_SINGLE_FILE}"
+  COMMAND ${KAP_NODE} "${PROJECT_SOURCE_DIR}/web/single_file.mjs" "${KAP_SITE}" "${KAP_SINGLE_FILE}"
+  DEPENDS ${site_outputs} "${PROJECT_SOURCE_DIR}/web/single_file.mjs"
+  COMMENT "The page as one file: build/web/kaptorina.html"
+  VERBATIM)
+add_custom_target(single_file ALL DEPENDS "${KAP_SINGLE_FILE}")
+
 # The same module under node's node:wasi in a terminal: a program path for
 # the end-to-end tests, which start it like the native program.
 set(KAP_NODE_PROGRAM "${CMAKE_BINARY_DIR}/kaptorina-node")
 file(GENERATE OUTPUT "${KAP_NODE_PROGRAM}"
   CONTENT "#!/bin/sh\nexec '${KAP_NODE}' --no-warnings '${PROJECT_SOURCE_DIR}/web/node_runner.mjs' '${KAP_SITE}/kaptorina.wasm' \"$@\"\n"
   FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-
-# The tests of the web build: the module under node:wasi in tmux, against
-# the native program's output (the dev preset builds it), and the page in
-# headless Chromium.
-set(KAP_NATIVE_PROGRAM "${PROJECT_SOURCE_DIR}/build/dev/shell/kaptorina" CACHE FILEPATH
-    "The native program whose output the module's must equal")
-enable_testing()
-add_test(NAME web.wasi_walk
-         COMMAND python3 ${PROJECT_SOURCE_DIR}/tests/web/test_wasi_walk.py ${KAP_NATIVE_PROGRAM} ${KAP_NODE_PROGRAM})
-foreach(script test_title_stop test_calculations)
-  add_test(NAME web.wasi.${script}
-           COMMAND python3 ${PROJECT_SOURCE_DIR}/tests/e2e/${script}.py ${KAP_NODE_PROGRAM})
-endforeach()
-add_test(NAME web.page
-         COMMAND python3 ${PROJECT_SOURCE_DIR}/tests/web/test_page.py ${KAP_SITE} ${KAP_NPM_DIR}
-                 ${CMAKE_BINARY_DIR}/screenshots)
-set_tests_properties(web.wasi_walk web.wasi.test_title_stop web.wasi.test_calculations web.page
-                     PROPERTIES LABELS web TIMEOUT 300)

@@ -8,7 +8,7 @@
 // arrives as the byte of Ctrl+\ (the page sends it for Ctrl+Break too).
 // Keys are looked for without waiting at every break point, with WASI's
 // poll_oneoff; a wait blocks in poll_oneoff, which the page suspends
-// (JavaScript Promise Integration) until a key comes. A lone Esc is
+// (binaryen's Asyncify) until a key comes. A lone Esc is
 // resolved by time, as in the terminal.
 //
 // The host gives the modes: the page's terminal is raw by nature, and the

@@ -1,5 +1,19 @@
 // The page: an 80 x 25 xterm.js terminal in the PC's proportions and colours,
-// running the program's module from the moment the page has loaded.
+// running the program's module from the moment the page has loaded, in every
+// browser with WebAssembly (the host pauses the module with Asyncify while
+// it waits for a key).
+//
+// Where the program cannot run (no WebAssembly, a module that does not
+// load) the page says so in Dutch instead of showing a screen. After any
+// end of the run the last screen stays and a button starts the program
+// again from the module already loaded. The module comes from
+// kaptorina.wasm next to the page, or, in the single file that opens from
+// disk, from the page itself.
+//
+// xterm.js's screen-reader mode keeps the text of the screen in the
+// browser's accessibility tree. On a touch screen a tap brings up the
+// on-screen keyboard (xterm.js's text area takes the focus); a row of keys
+// below the screen gives Esc and the break, which phone keyboards lack.
 //
 // xterm.js stores blink (SGR 5) but does not draw it, and its block glyphs
 // come from the font, which leaves thin seams between cells at some sizes.
@@ -19,12 +33,33 @@
   const ansi = (i) => PC[PC_OF_ANSI[i % 8] + (i >= 8 ? 8 : 0)];
   // The PC blinks with 16 frames on and 16 off at 60 Hz.
   const BLINK_HALF_PERIOD_MS = 16 * 1000 / 60;
+  // The smallest cell that can still be read, in CSS pixels wide; below it
+  // the page scrolls sideways instead.
+  const MIN_CELL_WIDTH = 6;
+
+  const notice = document.getElementById('notice');
+  const say = (text) => { notice.textContent = text; };
+  const screen = document.getElementById('screen');
+  const keys = document.getElementById('keys');
+  const restartButton = document.getElementById('restart');
+  window.kaptorina = { terminal: null, exitStatus: null, runs: 0 };
+
+  if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
+    say('Deze browser kan kaptorina niet uitvoeren: hij kent geen WebAssembly. ' +
+        'Open de pagina in een recente browser.');
+    return;
+  }
+  if (typeof Terminal !== 'function') {
+    say('kaptorina kon niet worden geladen: een deel van de pagina (xterm.js) ontbreekt. Laad de pagina opnieuw.');
+    return;
+  }
 
   const terminal = new Terminal({
     cols: COLS, rows: ROWS, scrollback: 0,
     fontFamily: '"DejaVu Sans Mono", "Liberation Mono", Consolas, Menlo, monospace',
     fontSize: 20, lineHeight: 1, letterSpacing: 0,
     cursorStyle: 'underline', cursorBlink: true, cursorInactiveStyle: 'underline',
+    screenReaderMode: true,
     drawBoldTextInBrightColors: false, minimumContrastRatio: 1,
     allowTransparency: false,
     theme: {
@@ -35,9 +70,7 @@
       brightWhite: ansi(15),
     },
   });
-  window.kaptorina = { terminal, exitStatus: null };
-
-  const screen = document.getElementById('screen');
+  window.kaptorina.terminal = terminal;
   terminal.open(screen);
 
   // The PC's text cell is 9 x 16: the font's cell is widened (letter
@@ -46,7 +79,8 @@
     const el = screen.querySelector('.xterm-screen');
     return { w: el.clientWidth / COLS, h: el.clientHeight / ROWS, el };
   };
-  // The font size is the largest that fits the window (within 8 to 48 px).
+  // The font size is the largest that fits the window beside the row of keys
+  // (within 8 to 48 px), and never one whose cell is too narrow to read.
   const shape = () => {
     terminal.options.letterSpacing = 0;
     terminal.options.lineHeight = 1;
@@ -57,10 +91,17 @@
   const fit = () => {
     shape();
     const { w, h } = cellSize();
-    const scale = Math.min(window.innerWidth * 0.96 / (w * COLS), window.innerHeight * 0.96 / (h * ROWS));
-    const size = Math.max(8, Math.min(48, Math.floor(terminal.options.fontSize * scale)));
+    const below = keys.offsetHeight + notice.offsetHeight + 24;
+    // The layout viewport: on a phone innerWidth grows with a page wider than the window.
+    const root = document.documentElement;
+    const scale = Math.min(root.clientWidth * 0.98 / (w * COLS), (root.clientHeight - below) * 0.98 / (h * ROWS));
+    let size = Math.max(8, Math.min(48, Math.floor(terminal.options.fontSize * scale)));
     if (size !== terminal.options.fontSize) {
       terminal.options.fontSize = size;
+      shape();
+    }
+    while (cellSize().w < MIN_CELL_WIDTH && size < 48) {
+      terminal.options.fontSize = ++size;
       shape();
     }
   };
@@ -141,53 +182,135 @@
   window.addEventListener('resize', () => { fit(); queuePaint(); });
 
   // --- the program -------------------------------------------------------
-  let ended = false;
+  let host = null;
+  let running = false;
   let pending = 0;  // writes xterm.js has not parsed yet
   let whenWritten = null;
-  const host = new KaptorinaHost({
-    env: { COLORTERM: 'truecolor' },
-    write: (bytes) => {
-      pending++;
-      terminal.write(bytes, () => { if (--pending === 0 && whenWritten) whenWritten(); });
-    },
-  });
   const encoder = new TextEncoder();
-  terminal.onData((data) => { if (!ended) host.type(encoder.encode(data)); });
+  const type = (bytes) => { if (running) host.type(bytes); };
+  let dataSeen = false;  // xterm.js turned something typed into bytes
+  terminal.onData((data) => { dataSeen = true; type(encoder.encode(data)); });
   terminal.onBinary((data) => {
-    if (!ended) host.type(Uint8Array.from(data, (ch) => ch.charCodeAt(0) & 0xff));
+    dataSeen = true;
+    type(Uint8Array.from(data, (ch) => ch.charCodeAt(0) & 0xff));
   });
   // Ctrl+Break, where the browser reports it, is the break: the byte of
   // Ctrl+\, which the program takes as the same.
   terminal.attachCustomKeyEventHandler((e) => {
     if (e.type === 'keydown' && (e.key === 'Cancel' || (e.code === 'Pause' && e.ctrlKey))) {
-      if (!ended) host.type(Uint8Array.of(0x1c));
+      type(Uint8Array.of(0x1c));
       e.preventDefault();
       return false;
     }
     return true;
   });
 
+  // On-screen keyboards send some keys (or all) as input events of the text
+  // area, without a keydown xterm.js can read. What xterm.js has not turned
+  // into bytes by the time the event is through is taken here.
+  const textarea = screen.querySelector('textarea');
+  let keyKnown = false;  // the last keydown named its key
+  textarea.addEventListener('keydown', (e) => { keyKnown = e.keyCode !== 229 && e.key !== 'Unidentified'; });
+  textarea.addEventListener('input', (e) => {
+    const known = keyKnown;
+    keyKnown = false;
+    if (known) return;
+    dataSeen = false;
+    setTimeout(() => {
+      if (dataSeen) return;
+      if (e.inputType === 'insertText' && e.data) type(encoder.encode(e.data.replace(/\n/g, '\r')));
+      else if (e.inputType === 'insertLineBreak' || e.inputType === 'insertParagraph') type(Uint8Array.of(13));
+      else if (e.inputType === 'deleteContentBackward') type(Uint8Array.of(0x7f));
+      textarea.value = '';
+    }, 0);
+  });
+  // A tap or click on the screen gives the keyboard to the program.
+  screen.addEventListener('click', () => terminal.focus());
+  screen.addEventListener('touchend', () => terminal.focus());
+
+  const press = (bytes) => { type(bytes); terminal.focus(); };
+  document.getElementById('key-esc').addEventListener('click', () => press(Uint8Array.of(0x1b)));
+  document.getElementById('key-break').addEventListener('click', () => press(Uint8Array.of(0x1c)));
+
   const finish = (status) => {
-    ended = true;
-    const publish = () => { window.kaptorina.exitStatus = status; queuePaint(); };
+    running = false;
+    terminal.options.cursorBlink = false;  // nothing waits for a key now
+    const publish = () => {
+      whenWritten = null;
+      window.kaptorina.exitStatus = status;
+      restartButton.hidden = false;
+      queuePaint();
+    };
     if (pending === 0) publish(); else whenWritten = publish;
   };
-  const start = async () => {
-    terminal.focus();
-    try {
-      const response = fetch('kaptorina.wasm');
-      let module;
+
+  // The module: compiled once, from the page itself in the single file,
+  // else from kaptorina.wasm next to the page (compiled while it streams in).
+  const loadModule = async () => {
+    const embedded = document.getElementById('kaptorina-module');
+    if (embedded) {
+      const text = atob(embedded.textContent.replace(/\s+/g, ''));
+      const bytes = new Uint8Array(text.length);
+      for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+      return WebAssembly.compile(bytes);
+    }
+    if (typeof WebAssembly.compileStreaming === 'function') {
       try {
-        module = await WebAssembly.compileStreaming(response);
-      } catch {  // a server that does not call it application/wasm
-        module = await WebAssembly.compile(await (await fetch('kaptorina.wasm')).arrayBuffer());
+        return await WebAssembly.compileStreaming(fetch('kaptorina.wasm'));
+      } catch {
+        // a server that does not call it application/wasm: compiled below
       }
-      finish(await host.run(module));
+    }
+    const response = await fetch('kaptorina.wasm');
+    if (!response.ok) throw new Error(`HTTP ${response.status}`);
+    return WebAssembly.compile(await response.arrayBuffer());
+  };
+
+  const run = async (module) => {
+    window.kaptorina.exitStatus = null;
+    window.kaptorina.runs++;
+    restartButton.hidden = true;
+    say('');
+    terminal.reset();
+    terminal.options.cursorBlink = true;
+    host = new KaptorinaHost({
+      env: { COLORTERM: 'truecolor' },
+      write: (bytes) => {
+        pending++;
+        terminal.write(bytes, () => { if (--pending === 0 && whenWritten) whenWritten(); });
+      },
+    });
+    running = true;
+    terminal.focus();
+    let status;
+    try {
+      status = await host.run(module);
     } catch (e) {
       console.error(e);
-      terminal.write(`\r\n\x1b[0m${String(e.message || e)}\r\n`);
-      finish(70);
+      say(`kaptorina is onverwacht gestopt (${String(e && e.message || e)}).`);
+      status = 70;
     }
+    finish(status);
+  };
+
+  const start = async () => {
+    let module;
+    try {
+      module = await loadModule();
+    } catch (e) {
+      console.error(e);
+      screen.hidden = true;
+      const why = String(e && e.message || e);
+      say(location.protocol === 'file:'
+        ? `kaptorina kon niet worden geladen (${why}). Een pagina van schijf kan haar module niet lezen: ` +
+          'open het bestand kaptorina.html, of deze map via een webserver.'
+        : `kaptorina kon niet worden geladen (${why}). Controleer de verbinding en laad de pagina opnieuw.`);
+      return;
+    }
+    keys.hidden = false;
+    fit();
+    restartButton.addEventListener('click', () => { if (!running) run(module); });
+    run(module);
   };
   start();
 })();
