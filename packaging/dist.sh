@@ -4,7 +4,7 @@
 #   build/dev            the Linux x86_64 program (fully static) and its .deb
 #   build/linux-aarch64  the Linux aarch64 program (fully static) and its .deb
 #   build/windows        kaptorina.exe
-#   build/web            the page (site/) and, where built, kaptorina.html
+#   build/web            the page (site/) and the page as one file, kaptorina.html
 #
 #   packaging/dist.sh [SOURCE_DIR]       (make dist builds them first)
 #
@@ -96,11 +96,7 @@ zipfile "$name"
 name=kaptorina-$version-web
 mkdir "$work/$name"
 cp -r build/web/site "$work/$name/site"
-if [ -f build/web/kaptorina.html ]; then
-  cp build/web/kaptorina.html "$work/$name/kaptorina.html"
-else
-  echo "dist.sh: warning: build/web/kaptorina.html is missing: the web release holds the folder alone" >&2
-fi
+cp build/web/kaptorina.html "$work/$name/kaptorina.html"
 text README.web >"$work/$name/README"
 settle "$work/$name"
 zipfile "$name"

@@ -222,30 +222,26 @@ class Web(unittest.TestCase):
         path = os.path.join(DIST, WEB + ".zip")
         names = check_zip_members(self, path, WEB)
         site = os.path.join(SRC, "build/web/site")
-        expected = {WEB + "/", WEB + "/README", WEB + "/site/"}
+        expected = {WEB + "/", WEB + "/README", WEB + "/kaptorina.html", WEB + "/site/"}
         for top, dirs, files in os.walk(site):
             rel = os.path.relpath(top, site)
             prefix = WEB + "/site/" + ("" if rel == "." else rel + "/")
             expected.update(prefix + d + "/" for d in dirs)
             expected.update(prefix + f for f in files)
-        single = os.path.join(SRC, "build/web/kaptorina.html")
-        if os.path.exists(single):
-            expected.add(WEB + "/kaptorina.html")
         self.assertEqual(set(names), expected)
         self.assertIn(WEB + "/site/index.html", names)
         with zipfile.ZipFile(path) as z:
             for name in names:
                 if name.startswith(WEB + "/site/") and not name.endswith("/"):
                     self.assertEqual(z.read(name), read(os.path.join(site, name[len(WEB + "/site/"):])), name)
+            self.assertEqual(z.read(WEB + "/kaptorina.html"), read(os.path.join(SRC, "build/web/kaptorina.html")))
 
     def test_page_and_single_file_show_the_title_screen(self):
         with tempfile.TemporaryDirectory() as tmp:
             with zipfile.ZipFile(os.path.join(DIST, WEB + ".zip")) as z:
                 z.extractall(tmp)
             root = os.path.join(tmp, WEB)
-            pages = ["http:site/index.html"]
-            if os.path.exists(os.path.join(root, "kaptorina.html")):
-                pages.append("file:kaptorina.html")
+            pages = ["http:site/index.html", "file:kaptorina.html"]
             status, out, err = run(["node", os.path.join(HERE, "dist_page.mjs"), root, NPM] + pages)
             self.assertEqual(status, 0, out + err)
             self.assertEqual(out.count("title screen shown"), len(pages), out)
