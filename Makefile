@@ -1,7 +1,7 @@
 # The front door. The real configuration lives in CMakePresets.json; a
 # target that configures, builds and tests is one of its workflow presets.
 # `make` alone builds the program and starts nothing.
-.PHONY: run build check test linux-aarch64 windows asan fuzz bench format format-check lint clean release install uninstall deb web bench-web
+.PHONY: run build check test linux-aarch64 windows asan fuzz bench format format-check lint clean release install uninstall deb web bench-web dist dist-check
 .DEFAULT_GOAL := build
 
 # The folders of the build (cmake/folders.txt, the one list of them) and
@@ -31,7 +31,8 @@ check:
 # then the fuzz targets (libFuzzer, clang), each for a bounded time, then
 # the Windows build with its unit and end-to-end tests under wine, then the
 # WebAssembly build on the node runner and in headless chromium and
-# firefox-esr.
+# firefox-esr; then the release packed from those builds (make dist) and
+# its checks.
 test: format-check lint
 	ctest --preset dev
 	$(MAKE) linux-aarch64
@@ -39,6 +40,8 @@ test: format-check lint
 	$(MAKE) fuzz
 	$(MAKE) windows
 	cmake --workflow --preset web
+	$(MAKE) dist
+	ctest --preset dist
 
 # The 64-bit ARM cross build, its unit and end-to-end tests under qemu-user.
 linux-aarch64:
@@ -112,6 +115,18 @@ web:
 # The page's bytes and the time from navigation to the title screen.
 bench-web: web
 	node bench/web_measure.mjs build/web
+
+# The release for every platform in dist/ (docs/releases.md), packed from
+# the builds of the test run: each is built here only where it is missing
+# or out of date.
+dist:
+	for p in dev linux-aarch64 windows web; do cmake --preset $$p >/dev/null && cmake --build --preset $$p || exit 1; done
+	packaging/dist.sh
+
+# make dist twice, from two clean clones of HEAD in different folders: every
+# artefact must come out bit-identical and SHA256SUMS must verify.
+dist-check:
+	packaging/dist-check.sh
 
 clean:
 	rm -rf build

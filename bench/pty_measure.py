@@ -4,8 +4,10 @@
     python3 bench/pty_measure.py [build dir [section ...]]
                                           (default: build/bench, every section)
 
-  startup   exec to the title screen written, side by side with a C program
-            and C++ programs that do nothing (alternating runs, medians)
+  startup   exec to the title screen written, for the program as built and
+            linked fully statically (as the Linux release ships it), side
+            by side with a C program and C++ programs that do nothing
+            (alternating runs, medians)
   idle      wake-ups and CPU time while the program waits for a key
   writes    write() calls per flush over the walk through every screen
             (strace), and the bytes written
@@ -151,8 +153,8 @@ def proc_schedstat(pid):
 # ---------------------------------------------------------------------------
 
 
-def measure_startup(program, empties, runs=300):
-    def once_program():
+def measure_startup(programs, empties, runs=300):
+    def once_program(program):
         t0 = time.perf_counter()
         pid, fd = spawn([program])
         read_until(fd, TITLE_END)
@@ -168,15 +170,19 @@ def measure_startup(program, empties, runs=300):
         os.close(fd)
         return t1 - t0
 
-    times = {"kaptorina (exec to title screen read)": []}
+    times = {}
+    for name, _ in programs:
+        times[name + " (exec to title screen read)"] = []
     for name, _ in empties:
         times[name + " (exec to exit)"] = []
     for _ in range(10):  # warm the caches
-        once_program()
+        for _, path in programs:
+            once_program(path)
         for _, path in empties:
             once_empty(path)
     for _ in range(runs):
-        times["kaptorina (exec to title screen read)"].append(once_program())
+        for name, path in programs:
+            times[name + " (exec to title screen read)"].append(once_program(path))
         for name, path in empties:
             times[name + " (exec to exit)"].append(once_empty(path))
     print("\nStart-up in a pty, %d alternating runs each (fork + exec + first frame, ms)" % runs)
@@ -186,10 +192,11 @@ def measure_startup(program, empties, runs=300):
         ts = sorted(t * 1000 for t in ts)
         medians[name] = statistics.median(ts)
         print("  %-50s %8.3f %8.3f %8.3f" % (name, medians[name], ts[len(ts) // 10], ts[len(ts) * 9 // 10]))
-    prog = medians["kaptorina (exec to title screen read)"]
-    for name, _ in empties:
-        print("  kaptorina - %s: %+.3f ms" % (name, prog - medians[name + " (exec to exit)"]))
-    print("  (goal: within 0.5 ms of the empty C program)")
+    for program, _ in programs:
+        prog = medians[program + " (exec to title screen read)"]
+        for name, _ in empties:
+            print("  %s - %s: %+.3f ms" % (program, name, prog - medians[name + " (exec to exit)"]))
+    print("  (goal: within 0.5 ms of the empty C program; fully static, at or below it)")
 
 
 def measure_idle(program, where, keys, seconds=5.0):
@@ -274,17 +281,19 @@ def measure_memory(program):
 def main():
     build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "build", "bench")
     program = os.path.abspath(os.path.join(build, "shell", "kaptorina"))
+    programs = [("kaptorina", program),
+                ("kaptorina fully static", os.path.abspath(os.path.join(build, "bench", "kap_static")))]
     empties = [("empty C program", os.path.abspath(os.path.join(build, "bench", "kap_empty_c"))),
                ("empty C++ program", os.path.abspath(os.path.join(build, "bench", "kap_empty"))),
                ("empty C++ program with libstdc++",
                 os.path.abspath(os.path.join(build, "bench", "kap_empty_libstdcxx")))]
-    for path in [program] + [p for _, p in empties]:
+    for path in [p for _, p in programs + empties]:
         if not os.access(path, os.X_OK):
             sys.exit("%s is missing: build the bench preset first (cmake --preset bench && "
                      "cmake --build --preset bench)" % path)
     sections = set(sys.argv[2:]) or {"startup", "idle", "writes", "memory"}
     if "startup" in sections:
-        measure_startup(program, empties)
+        measure_startup(programs, empties)
     if "idle" in sections:
         measure_idle(program, "at the title screen", "")
         measure_idle(program, "at a number prompt (power in one resistor)", " 12")

@@ -15,7 +15,7 @@ import sys
 import tempfile
 import unittest
 
-from checks import STOP, files_under, run_with_keys
+from checks import STOP, check_deb_control, check_deb_files, deb_field, run_with_keys
 
 CPACK, BUILD, VERSION, PAGE, COPYRIGHT = sys.argv[1:6]
 
@@ -53,16 +53,11 @@ class Package(unittest.TestCase):
         shutil.rmtree(cls.tmp)
 
     def field(self, name):
-        p = subprocess.run(["dpkg-deb", "--field", self.deb, name], capture_output=True, text=True, check=True)
-        return p.stdout.strip()
+        return deb_field(self.deb, name)
 
     def test_name_and_control_fields(self):
         self.assertEqual(self.debs, [os.path.basename(self.deb)])
-        info = output("dpkg-deb", "--info", self.deb)
-        for line in ("Package: kaptorina", "Version: " + VERSION, "Architecture: " + self.arch):
-            self.assertIn("\n " + line + "\n", info)
-        for name in ("Maintainer", "Section", "Priority", "Description", "Installed-Size"):
-            self.assertNotEqual(self.field(name), "", name)
+        check_deb_control(self, self.deb, VERSION, self.arch)
 
     def test_depends_names_every_library_the_binary_needs(self):
         binary = os.path.join(self.root, "usr/bin/kaptorina")
@@ -82,21 +77,7 @@ class Package(unittest.TestCase):
         self.assertEqual({e.split()[0] for e in entries}, {owning_package(lib) for lib in libs})
 
     def test_files_owners_and_modes(self):
-        listing = output("dpkg-deb", "--contents", self.deb).splitlines()
-        files = {}
-        for line in listing:
-            mode, owner, _size, _date, _time, path = line.split(None, 5)
-            self.assertEqual(owner, "root/root", path)
-            if mode.startswith("d"):
-                self.assertEqual(mode, "drwxr-xr-x", path)
-            else:
-                files[path] = mode
-        self.assertEqual(files, {
-            "./usr/bin/kaptorina": "-rwxr-xr-x",
-            "./usr/share/man/man1/kaptorina.1.gz": "-rw-r--r--",
-            "./usr/share/doc/kaptorina/copyright": "-rw-r--r--",
-            "./usr/share/doc/kaptorina/changelog.gz": "-rw-r--r--",
-        })
+        check_deb_files(self, self.deb)
 
     def test_manual_page_and_changelog_compressed_as_debian_keeps_them(self):
         for name in ("man/man1/kaptorina.1.gz", "doc/kaptorina/changelog.gz"):
