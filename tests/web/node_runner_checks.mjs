@@ -61,7 +61,11 @@ async function suspendAndContinue() {
   await until(() => run.out.includes(TITLE), 'the title');
   const before = run.out.length;
   run.child.kill('SIGTSTP');
-  await until(() => stateOf(run.child.pid) === 'T', 'the stop');
+  // The bytes written before the stop may reach this end of the pipe only
+  // after the stop is seen: wait for both.
+  await until(() => stateOf(run.child.pid) === 'T' && run.out.length - before >= UNDO_MODES.length,
+              'the stop, and the modes undone before it');
+  await sleep(50);  // anything written past the undo would be here by now
   check(run.out.slice(before) === UNDO_MODES, 'SIGTSTP undoes the modes and stops the runner');
   run.child.kill('SIGCONT');
   await until(() => count(run.out, TITLE) === 2, 'the title drawn again');
