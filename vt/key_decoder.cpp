@@ -338,7 +338,7 @@ void KeyDecoder::afterStringEscape(std::uint8_t byte) {
   if (byte == '\\') return endString();  // ST
   // Another escape sequence begins: the string was broken off.
   breakString();
-  pending_ = "\x1b";
+  pending_.assign(1, '\x1b');
   state_ = State::Escape;
   afterEscape(byte);
 }
