@@ -210,6 +210,17 @@ def add_cases(cls, cases, run):
         setattr(cls, name, lambda self, case=case: run(self, *case))
 
 
+# The usage line that --help begins with and a wrong argument ends with.
+USAGE = "gebruik: kaptorina [--help | --version]\n"
+
+
+def version():
+    """The project's version, from the one place it is set."""
+    top = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "CMakeLists.txt")
+    with open(top) as f:
+        return re.search(r"project\(kaptorina VERSION (\S+)", f.read()).group(1)
+
+
 def main(doc):
     """The program from the command line, then every test of the calling
     script."""

@@ -17,10 +17,11 @@ import shutil
 import signal
 import struct
 import subprocess
-import sys
 import tempfile
 import termios
 import time
+
+from termlib import TermTest, add_cases, main
 
 TITLE = "Druk op een toets"
 MAIN_MENU = "H O O F D M E N U"
@@ -30,32 +31,6 @@ SETTING = "kaptorina: het instellen van de terminal mislukt: "
 RESTORING = "kaptorina: het terugzetten van de terminal mislukt: "
 READING = "kaptorina: het lezen van de toetsen mislukt: "
 OUTPUT = "kaptorina: de uitvoer naar de terminal mislukt: "
-
-
-class Checks:
-    def __init__(self):
-        self.failures = []
-        self.skipped = []
-
-    def check(self, ok, what):
-        if not ok:
-            self.failures.append(what)
-        return ok
-
-    def equal(self, got, want, what):
-        return self.check(got == want, "%s: expected %r, got %r" % (what, want, got))
-
-    def skip(self, what, why):
-        self.skipped.append("%s: %s" % (what, why))
-
-    def finish(self):
-        for s in self.skipped:
-            print("SKIPPED:", s)
-        for f in self.failures:
-            print("FAIL:", f)
-        if self.failures:
-            sys.exit(1)
-        print("ok")
 
 
 class Run:
@@ -618,27 +593,37 @@ def real_ends_of_input(c, binary):
         run.close()
 
 
-def main():
-    binary = os.path.abspath(sys.argv[1])
-    signal.signal(signal.SIGPIPE, signal.SIG_DFL)
-    c = Checks()
-    output_that_never_worked(c, binary)
-    directory_as_input(c, binary)
-    real_ends_of_input(c, binary)
-    why = emulated(binary)
-    strace_cases = [raw_mode_refused_at_start, raw_mode_refused_after_a_stop_from_outside, modes_refused_at_ctrl_z,
-                    modes_refused_back_at_the_end, broken_reads, output_failing_from_the_start,
-                    later_frame_failing_once, later_frames_failing]
-    if why is not None:
-        for case in strace_cases:
-            c.skip(case.__name__, "strace cannot inject faults here: " + why)
-    elif not c.check(shutil.which("strace") is not None, "strace is needed (Debian package strace)"):
-        pass
-    else:
-        for case in strace_cases:
-            case(c, binary)
-    c.finish()
+class FaultsWithoutStrace(TermTest):
+    """Faults a test can make by itself: a full disk, a directory, ends."""
+
+    def test_an_output_that_never_worked(self):
+        output_that_never_worked(self, self.BINARY)
+
+    def test_a_directory_as_input(self):
+        directory_as_input(self, self.BINARY)
+
+    def test_real_ends_of_the_input(self):
+        real_ends_of_input(self, self.BINARY)
+
+
+class InjectedFaults(TermTest):
+    """System calls made to fail by strace."""
+
+    def setUp(self):
+        why = emulated(self.BINARY)
+        if why is not None:
+            self.skipTest("strace cannot inject faults here: " + why)
+        self.assertIsNotNone(shutil.which("strace"), "strace is needed (Debian package strace)")
+
+
+add_cases(InjectedFaults,
+          [(case.__name__, case) for case in (raw_mode_refused_at_start, raw_mode_refused_after_a_stop_from_outside,
+                                              modes_refused_at_ctrl_z, modes_refused_back_at_the_end, broken_reads,
+                                              output_failing_from_the_start, later_frame_failing_once,
+                                              later_frames_failing)],
+          lambda c, label, case: case(c, c.BINARY))
 
 
 if __name__ == "__main__":
-    main()
+    signal.signal(signal.SIGPIPE, signal.SIG_DFL)
+    main(__doc__)

@@ -10,43 +10,14 @@ as always.
 
 import fcntl
 import os
-import re
 import select
 import struct
 import subprocess
-import sys
 import tempfile
 import termios
 import time
 
-USAGE = "gebruik: kaptorina [--help | --version]\n"
-
-
-class Checks:
-    def __init__(self):
-        self.failures = []
-
-    def check(self, ok, what):
-        if not ok:
-            self.failures.append(what)
-        return ok
-
-    def equal(self, got, want, what):
-        return self.check(got == want, "%s: expected %r, got %r" % (what, want, got))
-
-    def finish(self):
-        for f in self.failures:
-            print("FAIL:", f)
-        if self.failures:
-            sys.exit(1)
-        print("ok")
-
-
-def version():
-    """The project's version, from the one place it is set."""
-    top = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "CMakeLists.txt")
-    with open(top) as f:
-        return re.search(r"project\(kaptorina VERSION (\S+)", f.read()).group(1)
+from termlib import USAGE, TermTest, main, version
 
 
 def answers(c, binary):
@@ -174,14 +145,16 @@ def runs_as_always(c, binary):
         c.equal(p.stderr, b"", label + ": nothing on standard error")
 
 
-def main():
-    binary = os.path.abspath(sys.argv[1])
-    c = Checks()
-    answers(c, binary)
-    refused_on_a_terminal(c, binary)
-    runs_as_always(c, binary)
-    c.finish()
+class WrongStarts(TermTest):
+    def test_help_version_and_unknown_arguments(self):
+        answers(self, self.BINARY)
+
+    def test_refused_on_a_terminal(self):
+        refused_on_a_terminal(self, self.BINARY)
+
+    def test_runs_as_always(self):
+        runs_as_always(self, self.BINARY)
 
 
 if __name__ == "__main__":
-    main()
+    main(__doc__)
