@@ -10,6 +10,9 @@
 # look at the difference (diffoscope, cmp -l); it prints where.
 set -euo pipefail
 src=$(cd "${1:-$(dirname "$0")/..}" && pwd)
+# The commit, taken once: both builds are of it, whatever is committed while
+# they run.
+rev=$(git -C "$src" rev-parse HEAD)
 top=$(mktemp -d "${TMPDIR:-/tmp}/kaptorina-dist-check.XXXXXX")
 a=$top/one
 b=$top/second/clone-with-a-longer-name
@@ -17,7 +20,7 @@ b=$top/second/clone-with-a-longer-name
 build() {
   echo "dist-check: make dist in $1 (log: $1.log)"
   mkdir -p "$(dirname "$1")"
-  if ! (umask "$2" && git clone -q "$src" "$1" && cd "$1" && make dist) >"$1.log" 2>&1; then
+  if ! (umask "$2" && git clone -q "$src" "$1" && cd "$1" && git checkout -q "$rev" && make dist) >"$1.log" 2>&1; then
     tail -n 40 "$1.log" >&2
     echo "dist-check: make dist failed in $1" >&2
     exit 1
