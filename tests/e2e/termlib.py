@@ -229,25 +229,3 @@ def main(doc):
     TermTest.BINARY = os.path.abspath(sys.argv.pop(1))
     unittest.main(module="__main__", verbosity=2)
 
-
-class Checks:
-    """Collects failures so one run reports all it found (for a script
-    without unittest cases; TermTest is that for unittest)."""
-
-    def __init__(self):
-        self.failures = []
-
-    def check(self, ok, what):
-        if not ok:
-            self.failures.append(what)
-        return ok
-
-    def equal(self, got, want, what):
-        return self.check(got == want, "%s: expected %r, got %r" % (what, want, got))
-
-    def finish(self):
-        if self.failures:
-            for f in self.failures:
-                print("FAIL:", f)
-            sys.exit(1)
-        print("ok")

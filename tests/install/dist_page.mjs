@@ -30,8 +30,8 @@ const close = async () => {
 };
 let failures = 0;
 try {
-  for (const spec of pages) {
-    const [how, rel] = [spec.slice(0, spec.indexOf(':')), spec.slice(spec.indexOf(':') + 1)];
+  for (const target of pages) {
+    const [how, rel] = [target.slice(0, target.indexOf(':')), target.slice(target.indexOf(':') + 1)];
     const url = how === 'http' ? origin + rel : pathToFileURL(path.join(root, rel)).href;
     const page = await browser.newPage();
     const errors = [];
@@ -39,10 +39,10 @@ try {
     try {
       await page.goto(url);
       const at = await titleShownAt(page);
-      console.log(`ok: ${spec}: title screen shown after ${Math.round(at)} ms`);
+      console.log(`ok: ${target}: title screen shown after ${Math.round(at)} ms`);
     } catch (e) {
       failures++;
-      console.log(`FAIL: ${spec}: no title screen (${e.message}) ${errors.join('; ')}`);
+      console.log(`FAIL: ${target}: no title screen (${e.message}) ${errors.join('; ')}`);
     }
     await page.close();
   }

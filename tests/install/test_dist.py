@@ -55,6 +55,16 @@ def run(cmd, **kw):
     return p.returncode, p.stdout.decode("utf-8", "replace"), p.stderr.decode("utf-8", "replace")
 
 
+def unpack_program(cpu, folder):
+    """The program of the Linux archive for cpu, written into folder as an
+    executable; its path."""
+    program = os.path.join(folder, "kaptorina")
+    with open(program, "wb") as f:
+        f.write(tar_member(cpu, "kaptorina"))
+    os.chmod(program, 0o755)
+    return program
+
+
 def tar_member(cpu, name):
     with tarfile.open(os.path.join(DIST, linux_name(cpu) + ".tar.gz")) as t:
         return t.extractfile("%s/%s" % (linux_name(cpu), name)).read()
@@ -120,10 +130,7 @@ class Linux(unittest.TestCase):
 
     def test_x86_64_program_alone_in_an_empty_root(self):
         with tempfile.TemporaryDirectory() as root:
-            program = os.path.join(root, "kaptorina")
-            with open(program, "wb") as f:
-                f.write(tar_member("x86_64", "kaptorina"))
-            os.chmod(program, 0o755)
+            unpack_program("x86_64", root)
             self.assertEqual(os.listdir(root), ["kaptorina"])
             path = os.environ.get("PATH", "/usr/bin:/bin") + ":/usr/sbin:/sbin"
             if os.geteuid() == 0:
@@ -136,10 +143,7 @@ class Linux(unittest.TestCase):
 
     def test_aarch64_program_under_qemu_without_a_sysroot(self):
         with tempfile.TemporaryDirectory() as tmp:
-            program = os.path.join(tmp, "kaptorina")
-            with open(program, "wb") as f:
-                f.write(tar_member("aarch64", "kaptorina"))
-            os.chmod(program, 0o755)
+            program = unpack_program("aarch64", tmp)
             qemu = shutil.which("qemu-aarch64") or shutil.which("qemu-aarch64-static")
             self.assertIsNotNone(qemu, "qemu-user is not installed")
             env = {k: v for k, v in os.environ.items() if not k.startswith("QEMU_")}
